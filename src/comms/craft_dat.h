@@ -1,0 +1,20 @@
+// The communications program's settings file CRAFT.DAT, in the directory
+// named by AIR: the signboard directory, a second directory, and whether the
+// current file belongs to a home party or a patio.
+#pragma once
+
+#include "config/suite_settings.h"
+
+namespace veldmor {
+
+// What the reader keeps from one call to the next: the forum kind that the
+// configuration gave, recorded at the first call.
+struct CraftDatState {
+  bool configured_kind_recorded = false;
+  ForumKind configured_kind = ForumKind::Forum;
+};
+
+// Reads CRAFT.DAT for the file named by settings.target_path. Silent.
+void read_craft_dat(SuiteSettings& settings, CraftDatState& state);
+
+}  // namespace veldmor

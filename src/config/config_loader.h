@@ -1,0 +1,45 @@
+// QORV.CFG: finding its sections and handing each to its reader.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config/suite_settings.h"
+#include "text/text_lines.h"
+
+namespace veldmor {
+
+// Section numbers of QORV.CFG.
+enum ConfigSection : int {
+  section_none = 0,
+  section_option = 1,
+  section_fkeybind = 2,
+  section_keybind = 3,
+  section_title = 4,
+  section_colors = 5,
+  section_apply = 6,
+  section_log_dependence = 7,
+  section_mes_max = 8,
+  section_hpatio = 9,
+};
+
+// Line pieces: the section finder reads at most 159 bytes at a time, the
+// section readers at most 99.
+constexpr std::size_t finder_line_limit = 159;
+constexpr std::size_t reader_line_limit = 99;
+
+// Reads QORV.CFG (the path, or "QORV.CFG" in the current directory) and runs
+// the section readers in the order OPTION, KEYBIND, MES_MAX, APPLY, HPATIO,
+// TITLE. Returns only when the configuration is accepted; otherwise it ends
+// the program with exit code 1.
+void load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path);
+
+// The same over a text already read (CR dropped, ended at Ctrl-Z).
+void load_suite_config_text(SuiteSettings& settings, std::string_view text);
+
+// Moves the reader to the line after the first header of that number and
+// returns 1, or returns 0 at the end of the text. Every search starts at the
+// beginning.
+int find_config_section(TextReader& reader, int number);
+
+}  // namespace veldmor

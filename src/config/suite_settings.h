@@ -1,0 +1,140 @@
+// The one record of settings and run state: what the command line, QORV.CFG
+// and CRAFT.DAT give, read by the index file operations. Many fields belong
+// to the suite and are read here only because QORV.CFG is read whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace veldmor {
+
+enum class ForumKind : std::uint8_t {
+  Forum = 0,      // an ordinary forum with numbered rooms
+  HomeParty = 1,  // "HP": no room number
+  Patio = 2,      // "PATIO": the room number is always 1
+};
+
+// One entry of the "x1" to "x6" keys of [OPTION].
+struct OptionXEntry {
+  std::string name;  // at most 21 bytes
+  std::string text;  // at most 40 bytes
+};
+
+// One rule class of [TITLE].
+struct TitleClass {
+  char key = 0;          // 0 while the entry is free
+  std::string text;      // at most 48 bytes once the reader has finished
+  // Numbers of the class's patterns in title_patterns, ended by -1.
+  std::array<std::int16_t, 36> pattern_numbers{};
+};
+
+constexpr std::size_t title_class_slots = 35;
+constexpr std::size_t title_pattern_slots = 35;
+
+// One entry of the [APPLY] table.
+struct ApplyEntry {
+  std::string pattern;     // at most 13 bytes; empty in entry 0
+  std::uint8_t flags = 0;  // apply_flag_* below
+  std::string command;     // at most 49 bytes
+};
+
+constexpr std::uint8_t apply_flag_braced = 0x01;
+constexpr std::uint8_t apply_flag_backslash = 0x02;
+constexpr std::uint8_t apply_flag_backslash_c = 0x04;
+constexpr std::size_t apply_table_slots = 16;
+
+// One list of two-stroke bindings of [KEYBIND], for one prefix key.
+struct TwoStrokeList {
+  std::uint16_t count = 0;
+  std::array<std::uint8_t, 50> second_keys{};
+  std::array<std::uint8_t, 50> commands{};
+};
+
+// Rows of special_key_commands.
+constexpr std::size_t special_row_at = 0;         // prefix '@'
+constexpr std::size_t special_row_backslash = 1;  // prefix '\'
+constexpr std::size_t special_row_caret = 2;      // prefix '^'
+constexpr std::size_t special_row_plain = 3;      // no prefix
+
+// Bits of option_flags.
+constexpr std::uint16_t option_flag_pa = 0x01;
+constexpr std::uint16_t option_flag_m = 0x02;
+constexpr std::uint16_t option_flag_d = 0x04;
+constexpr std::uint16_t option_flag_i = 0x08;
+constexpr std::uint16_t option_flag_a = 0x10;
+constexpr std::uint16_t option_flag_pf = 0x20;
+constexpr std::uint16_t option_flag_m_plus = 0x40;
+constexpr std::uint16_t option_flag_n = 0x80;
+
+struct SuiteSettings {
+  // Command line and run state.
+  std::uint16_t auto_title = 0;
+  std::string target_path;
+  std::string signboard_dir;
+  ForumKind forum_kind = ForumKind::Forum;
+  std::string data_dir;
+  std::uint8_t craft_dat_loaded = 0;
+
+  // [OPTION] settings that the index file operations read.
+  std::string work_dir;
+  std::uint8_t index_mode = 0;
+  std::string pack_template;
+  std::string unpack_template;
+
+  // [MES_MAX] and [OPTION] "max".
+  std::int16_t message_max = 0;
+
+  // [APPLY].
+  std::array<ApplyEntry, apply_table_slots> apply_table{};
+  std::uint16_t apply_count = 0;
+
+  // [KEYBIND].
+  std::array<std::uint8_t, 128> key_commands{};
+  std::array<std::array<std::uint8_t, 11>, 4> special_key_commands{};
+  std::array<TwoStrokeList, 3> two_stroke_lists{};
+
+  // [TITLE].
+  std::array<TitleClass, title_class_slots> title_classes{};
+  std::uint16_t title_class_count = 0;
+  std::array<std::string, title_pattern_slots> title_patterns{};
+
+  // [OPTION] settings of the suite that nothing here reads.
+  std::uint16_t option_flags = 0;
+  std::uint8_t option_m_bits = 0;
+  std::uint8_t option_s_bits = 0;
+  std::uint8_t option_bm = 0;
+  std::string backup_ext = ".BAK";
+  std::uint8_t option_co = 0;
+  std::uint8_t option_cr = 0;
+  std::uint8_t option_cm = 0;
+  std::uint8_t option_ds = 0;
+  std::string option_d1;
+  std::string option_d2;
+  std::uint8_t option_fs = 0;
+  std::string option_i;
+  std::string option_id;
+  std::string option_is;
+  std::string option_pf;
+  char option_pk = '$';
+  std::int16_t option_pl = 0;
+  std::int16_t option_pn = 0;
+  std::uint8_t option_pp = 0;
+  std::uint8_t option_pr = 0;
+  std::int16_t option_rt = 0;
+  std::int16_t option_s = 0;
+  std::uint8_t option_sd = 0;
+  std::uint8_t option_st = 0;
+  std::string option_sk;
+  std::uint16_t option_tm = 0;
+  std::string option_to1;
+  std::string option_to2;
+  std::string option_to3;
+  std::uint8_t option_uf = 0;
+  std::string option_xd;
+  std::array<OptionXEntry, 6> option_x{};
+  std::uint8_t option_x_marked = 0;
+  std::uint8_t option_version_203 = 0;
+};
+
+}  // namespace veldmor

@@ -1,0 +1,6 @@
+#include "platform/console.h"
+
+int main() {
+  veldmor::console_out("QORV index mentenance tool\n");
+  return 0;
+}

@@ -1,0 +1,27 @@
+// The console. The program's texts are Shift-JIS bytes; this layer converts
+// them at its edge to the terminal's encoding and converts typed lines back
+// (VELDMOR_CONSOLE=sjis passes bytes unchanged; otherwise the named codeset,
+// or the locale's, decides).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+void console_out(std::string_view sjis);
+void console_err(std::string_view sjis);
+void console_flush();
+
+enum class ConsoleRead { Line, EndOfInput };
+
+// Flushes standard output, then reads one line. The line end is not stored;
+// at most `max_bytes` Shift-JIS bytes are kept and the rest of the line is
+// consumed and dropped. EndOfInput only when no byte at all could be read.
+ConsoleRead console_read_line(std::string& line, std::size_t max_bytes);
+
+// Flushes the console and ends the program with the exit code.
+[[noreturn]] void exit_program(int code);
+
+}  // namespace veldmor

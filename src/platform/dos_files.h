@@ -1,0 +1,70 @@
+// File services with DOS behaviour on the host. Paths are in the suite's
+// form or host form; this layer alone maps drives, separators and case (see
+// host_path.h). Every failure is returned to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+// An open file. Move it, don't copy it; close it with close_file.
+struct DosFile {
+  int handle = -1;
+};
+
+enum class OpenMode {
+  Read,       // binary, read only
+  ReadWrite,  // binary, update in place; refused for read-only files
+  Create,     // binary, create or truncate for writing
+};
+
+enum class SeekFrom { Start, Current, End };
+
+std::optional<DosFile> open_file(std::string_view path, OpenMode mode);
+
+// Reads up to `count` bytes into `out` (replacing its content). Fewer bytes
+// than asked means the end of the file. False on a read error.
+bool read_file(DosFile& file, std::size_t count, std::string& out);
+
+// Writes all of `bytes`; false when that could not be done.
+bool write_file(DosFile& file, std::string_view bytes);
+
+bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from);
+
+// Closes the file (the handle is released in any case); false when the
+// system reported an error, for instance from flushing.
+bool close_file(DosFile& file);
+
+// The whole file read as text: every CR is dropped, a Ctrl-Z byte ends it.
+std::optional<std::string> read_text_file(std::string_view path);
+
+// A normal file of that name exists: a regular file (or a link to one) whose
+// name does not begin with '.'; directories never count.
+bool normal_file_exists(std::string_view path);
+
+bool delete_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to);
+
+// Copies the file through a temporary file beside `to`, renamed over it at
+// the end, so a failed copy leaves no half-written destination.
+bool copy_file(std::string_view from, std::string_view to);
+
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+};
+FileStamp stat_file(std::string_view path);
+
+// The full path of the current directory: its DOS form ("C:\WORK") when a
+// mapped drive holds it, else the host path.
+std::string current_directory();
+
+// A readable description of the last failure of a call above.
+std::string last_file_error();
+
+}  // namespace veldmor

@@ -1,0 +1,30 @@
+// Splitting a path into drive, directory, file name and extension, and
+// merging the parts again. Works on the suite's path form ("C:\LOG\A.IDX")
+// and on host paths alike; a '\' or '/' ends the directory part, except a
+// 0x5C that is the second byte of a Shift-JIS double-byte character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+struct PathParts {
+  std::string drive;  // "C:" or empty
+  std::string dir;    // up to and including the last separator, or empty
+  std::string name;   // the file name without its extension
+  std::string ext;    // the extension with its leading '.', or empty
+};
+
+// With the DOS limits: 80 characters of the path are considered, the
+// directory keeps at most 65, the name 8 and the extension 4 (with the '.').
+PathParts split_dos_path(std::string_view path);
+
+// The same split with nothing cut, for host names longer than 8.3.
+PathParts split_path_whole(std::string_view path);
+
+// Drive, directory (with a '\' added when it ends in neither '\' nor '/'),
+// name, then extension (a '.' put in front when it has none).
+std::string merge_dos_path(const PathParts& parts);
+
+}  // namespace veldmor

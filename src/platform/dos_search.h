@@ -1,0 +1,25 @@
+// Directory search with DOS wild cards, for normal files only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldmor {
+
+struct FoundFiles {
+  // The pattern's drive and directory as written ("LOG\", "/srv/log/", ""):
+  // put in front of a name, it opens the file where it was found.
+  std::string dir_prefix;
+  // Bare names as stored, in byte order, taken in full before any is used.
+  std::vector<std::string> names;
+};
+
+FoundFiles find_normal_files(std::string_view pattern);
+
+// DOS wild-card match of a bare name against a bare pattern: both split at
+// their last '.', '*' takes the rest of a field, '?' one character or the
+// end of the field, ASCII letters without regard to case.
+bool match_dos_wildcard(std::string_view name, std::string_view pattern);
+
+}  // namespace veldmor

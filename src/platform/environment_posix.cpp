@@ -1,0 +1,15 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+namespace veldmor {
+
+std::optional<std::string> get_environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+char path_list_separator() { return ':'; }
+
+}  // namespace veldmor

@@ -1,0 +1,17 @@
+#include "text/text_lines.h"
+
+namespace veldmor {
+
+bool read_text_line(TextReader& reader, std::size_t max_bytes, std::string& line) {
+  line.clear();
+  if (reader.pos >= reader.text.size() || max_bytes == 0) return false;
+  std::string_view rest = reader.text.substr(reader.pos);
+  std::size_t take = rest.size() < max_bytes ? rest.size() : max_bytes;
+  std::size_t newline = rest.substr(0, take).find('\n');
+  if (newline != std::string_view::npos) take = newline + 1;
+  line.assign(rest.substr(0, take));
+  reader.pos += take;
+  return true;
+}
+
+}  // namespace veldmor

@@ -1,0 +1,80 @@
+#include "index/index_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace veldmor {
+namespace {
+
+std::string sample_header_bytes() {
+  std::string bytes(index_header_size, '\0');
+  std::string format = "qorv index file ver1.9";
+  bytes.replace(0, format.size(), format);
+  for (std::size_t i = 30; i < leading_area_size; ++i) bytes[i] = static_cast<char>(i * 7);
+  bytes[room_number_offset] = 3;
+  bytes.replace(forum_name_offset, 5, "FABCD");
+  bytes.replace(room_title_offset, 5, "title");
+  bytes[109] = 'Z';  // a byte behind the title's NUL that carries nothing but must survive
+  return bytes;
+}
+
+TEST(IndexHeader, DecodeAndEncodeKeepEveryByte) {
+  std::string bytes = sample_header_bytes();
+  IndexHeader header = decode_index_header(bytes);
+  auto encoded = encode_index_header(header);
+  EXPECT_EQ(std::string(encoded.data(), encoded.size()), bytes);
+  EXPECT_EQ(header.room_number, 3);
+  EXPECT_EQ(field_text(header.forum_name), "FABCD");
+  EXPECT_EQ(field_text(header.room_title), "title");
+}
+
+TEST(IndexHeader, ChangingTheRoomNumberChangesOnlyOffsets55And56) {
+  std::string bytes = sample_header_bytes();
+  IndexHeader header = decode_index_header(bytes);
+  header.room_number = 12;
+  auto encoded = encode_index_header(header);
+  for (std::size_t i = 0; i < index_header_size; ++i) {
+    if (i == 55) EXPECT_EQ(encoded[i], 0x0C);
+    else if (i == 56) EXPECT_EQ(encoded[i], 0x00);
+    else EXPECT_EQ(encoded[i], bytes[i]) << "offset " << i;
+  }
+}
+
+TEST(IndexHeader, RoomNumberIsSignedLittleEndian) {
+  std::string bytes = sample_header_bytes();
+  bytes[55] = '\xFF';
+  bytes[56] = '\xFF';
+  EXPECT_EQ(decode_index_header(bytes).room_number, -1);
+  bytes[55] = '\x34';
+  bytes[56] = '\x12';
+  EXPECT_EQ(decode_index_header(bytes).room_number, 0x1234);
+}
+
+TEST(IndexHeader, MagicIsTheFirstTenBytesCaseDistinct) {
+  struct Case { std::string start; bool accepted; };
+  const Case cases[] = {
+      {"qorv index file ver1.9", true},
+      {"qorv index file ver2.5", true},
+      {"qorv indexXXXXXXXXXXXX", true},
+      {"QORV INDEX file ver1.9", false},
+      {"qorv inde", false},
+      {"xqorv index", false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes(index_header_size, '\0');
+    bytes.replace(0, c.start.size(), c.start);
+    EXPECT_EQ(has_index_magic(decode_index_header(bytes)), c.accepted) << c.start;
+    EXPECT_EQ(has_index_magic(std::string_view(c.start)), c.accepted) << c.start;
+  }
+}
+
+TEST(IndexHeader, FieldWithoutNulIsShownToTheEndOfItsField) {
+  std::string bytes = sample_header_bytes();
+  bytes.replace(forum_name_offset, forum_name_size, "ABCDEFGHIJKL");
+  IndexHeader header = decode_index_header(bytes);
+  EXPECT_EQ(field_text(header.forum_name), "ABCDEFGHIJKL");
+}
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,50 @@
+// Helpers for the tests: scratch directories, files, and running a program
+// with given arguments, environment, directory and standard input.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veldmor::test {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;  // no trailing '/'
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_bytes(const std::string& path, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+bool file_exists(const std::string& path);
+void make_dir(const std::string& path);
+
+struct RunResult {
+  int exit_code = -1;  // -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::string cwd;                                       // empty: the test's own
+  std::map<std::string, std::optional<std::string>> env; // set (value) or unset (nullopt) on top of the test's environment
+  std::optional<std::string> input;                      // standard input; none: closed (/dev/null)
+  int timeout_seconds = 30;
+};
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+// The program under test.
+inline std::string veldmor_binary() { return VELDMOR_BINARY; }
+
+// Bytes written as hex ("8F 43 90 B3"), for comparing texts byte for byte.
+std::string from_hex(const std::string& hex);
+
+}  // namespace veldmor::test
