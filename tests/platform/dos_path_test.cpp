@@ -1,0 +1,54 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+namespace veldmor {
+namespace {
+
+TEST(DosPath, SplitsDriveDirectoryNameAndExtension) {
+  struct Case { std::string path, drive, dir, name, ext; };
+  const Case cases[] = {
+      {"C:\\LOG\\ABCD_3.IDX", "C:", "\\LOG\\", "ABCD_3", ".IDX"},
+      {"ABC", "", "", "ABC", ""},
+      {"ABC.", "", "", "ABC", "."},
+      {"LOG/A.B.C", "", "LOG/", "A.B", ".C"},
+      {"/srv/log/FOO.IDX", "", "/srv/log/", "FOO", ".IDX"},
+      {"LONGNAMEXYZ.IDXX", "", "", "LONGNAME", ".IDX"},
+      {"..", "", "..", "", ""},
+      // 0x95 0x5C is one double-byte character, not a separator.
+      {"\x95\\X.IDX", "", "", "\x95\\X", ".IDX"},
+      {"D\\\x95\\X", "", "D\\", "\x95\\X", ""},
+  };
+  for (const auto& c : cases) {
+    PathParts p = split_dos_path(c.path);
+    EXPECT_EQ(p.drive, c.drive) << c.path;
+    EXPECT_EQ(p.dir, c.dir) << c.path;
+    EXPECT_EQ(p.name, c.name) << c.path;
+    EXPECT_EQ(p.ext, c.ext) << c.path;
+  }
+}
+
+TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
+  std::string dir(70, 'D');
+  PathParts limited = split_dos_path(dir + "\\" + "VERYLONGNAME.EXTENSION");
+  EXPECT_EQ(limited.dir.size(), 65u);
+  PathParts whole = split_path_whole("/srv/VERYLONGNAME.EXTENSION");
+  EXPECT_EQ(whole.name, "VERYLONGNAME");
+  EXPECT_EQ(whole.ext, ".EXTENSION");
+  EXPECT_EQ(split_dos_path("VERYLONGNAME.EXTENSION").name, "VERYLONG");
+  EXPECT_EQ(split_dos_path("VERYLONGNAME.EXTENSION").ext, ".EXT");
+  // Only the first 80 characters of a path are considered.
+  EXPECT_EQ(split_dos_path(std::string(85, 'A')).name, "AAAAAAAA");
+}
+
+TEST(DosPath, MergeAddsSeparatorAndDotWhereMissing) {
+  EXPECT_EQ(merge_dos_path({"C:", "\\LOG", "A", "IDX"}), "C:\\LOG\\A.IDX");
+  EXPECT_EQ(merge_dos_path({"", "LOG/", "A", ".IDX"}), "LOG/A.IDX");
+  EXPECT_EQ(merge_dos_path({"", "", "ABC", "."}), "ABC.");
+  EXPECT_EQ(merge_dos_path({"", "", "ABC", ""}), "ABC");
+  // A directory ending in the double-byte character 0x95 0x5C gets its '\'.
+  EXPECT_EQ(merge_dos_path({"", "\x95\\", "A", ""}), "\x95\\\\A");
+}
+
+}  // namespace
+}  // namespace veldmor
