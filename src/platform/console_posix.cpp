@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace veldmor {
 
@@ -30,11 +29,6 @@ ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return ConsoleRead::Line;
-}
-
-void exit_program(int code) {
-  console_flush();
-  std::exit(code);
 }
 
 }  // namespace veldmor
