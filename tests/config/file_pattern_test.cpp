@@ -28,6 +28,7 @@ TEST(FilePattern, MatchesByTheSuiteRules) {
       {"*?.IDX", "F1.IDX", 0},
       {"**", "A*B", 1},             // the first '*' stops at a literal '*'
       {"**", "AB", 0},
+      {"*A*BCDEFGH.IDX", "ABCDEFGH.IDX", 1},  // a '*' may take nothing
       {"ABC", "AB", 0},
       {"", "", 1},
       {"", "A", 0},
