@@ -137,8 +137,8 @@ void read_quoted(std::string_view line, std::string_view key, std::string& field
   field.assign(text);
 }
 
-// The keys by their first letter. `c2` and `c3` are the bytes in columns 2
-// and 3; `l2` and `l3` the same in lower case, for keys whose later letters
+// The keys by their first letter, rows tried from top to bottom. `c2` is the
+// byte in column 2; `l2` the same in lower case, for keys whose later letters
 // are recognised in any case.
 
 void read_b_key(SuiteSettings& s, std::string_view line) {
