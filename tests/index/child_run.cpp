@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/host_path.h"
 #include "support/test_support.h"
 
 namespace veldmor::test {
@@ -28,6 +29,9 @@ ChildResult run_in_child(const std::string& input, const std::function<int()>& b
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::setenv("VELDMOR_CONSOLE", "sjis", 1);
+    // What the test process cached may be out of date for the files the
+    // test has just made.
+    forget_directory_cache();
     int code = body();
     std::fflush(nullptr);
     _exit(code);
