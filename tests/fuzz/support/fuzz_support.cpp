@@ -35,7 +35,14 @@ void remove_scratch() {
 const std::string& scratch_dir() {
   // Never destroyed: the exit handler below still needs it.
   static const std::string& dir = *new std::string([] {
-    std::string templ = (std::filesystem::temp_directory_path() / "veldmor-fuzz-XXXXXX").string();
+    // Memory-backed where the host has it: rewriting a file on a disk file
+    // system can wait for the disk at every close, which slows a target
+    // that writes its input to a file a hundredfold.
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    std::string templ = (base / "veldmor-fuzz-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
