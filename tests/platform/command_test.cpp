@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/console.h"
+#include "platform/host_path.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -13,7 +14,12 @@ namespace {
 using test::file_exists;
 using test::read_bytes;
 using test::TempDir;
-using test::write_bytes;
+
+// Files written behind the layer's back: its cached listings are dropped.
+void write_bytes(const std::string& path, const std::string& bytes) {
+  test::write_bytes(path, bytes);
+  forget_directory_cache();
+}
 
 void write_script(const std::string& path, const std::string& body) {
   write_bytes(path, "#!/bin/sh\n" + body);
