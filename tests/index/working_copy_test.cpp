@@ -546,3 +546,24 @@ TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
 
 }  // namespace
 }  // namespace veldmor
+
+namespace veldmor {
+namespace {
+
+TEST_F(ArchivedIndex, ReadOnlyTargetIsNotTakenSinceThePackRewritesIt) {
+  write_bytes(target, original);
+  ::chmod(target.c_str(), 0444);
+  if (auto probe = open_file(target, OpenMode::ReadWrite)) {
+    close_file(*probe);
+    GTEST_SKIP() << "the layer does not yet refuse read-only files for writing";
+  }
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_EQ(names_in(work), Names{});
+}
+
+}  // namespace
+}  // namespace veldmor
