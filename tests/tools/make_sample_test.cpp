@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "config/config_loader.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -245,6 +247,39 @@ TEST_F(SampleInstallation, QorvCfgHasEverySectionTheReaderHandles) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "im 2"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "td C:\\QORV\\WORK"), lines.end());
   EXPECT_TRUE(fs::is_directory(c("QORV/WORK")));
+}
+
+// The configuration as the suite's reader takes it, for targets that the
+// [MES_MAX] and [HPATIO] patterns tell apart.
+TEST_F(SampleInstallation, QorvCfgIsReadAsItsCommentsSay) {
+  const char* old_air = std::getenv("AIR");
+  std::optional<std::string> saved_air = old_air ? std::optional<std::string>(old_air) : std::nullopt;
+  ::setenv("AIR", "C:\\AIR", 1);
+  struct Case {
+    std::string target;
+    ForumKind kind;
+    int message_max;
+  };
+  for (const Case& t : {Case{"*.IDX", ForumKind::Forum, 300}, Case{"FPROG_1.IDX", ForumKind::Forum, 500},
+                        Case{"PTGOLF_3.IDX", ForumKind::Patio, 300}}) {
+    SCOPED_TRACE(t.target);
+    SuiteSettings settings;
+    settings.target_path = t.target;
+    load_suite_config(settings, c("QORV/QORV.CFG"));
+    EXPECT_EQ(settings.work_dir, "C:\\QORV\\WORK\\");
+    EXPECT_EQ(settings.index_mode, 2);
+    for (const char* mark : {"$z", "$f"}) EXPECT_NE(settings.pack_template.find(mark), std::string::npos);
+    for (const char* mark : {"$z", "$d"}) EXPECT_NE(settings.unpack_template.find(mark), std::string::npos);
+    EXPECT_EQ(settings.option_d1, "C:\\AIR\\DOWN\\");
+    EXPECT_EQ(settings.option_version_203, 1);
+    EXPECT_EQ(settings.forum_kind, t.kind);
+    EXPECT_EQ(settings.message_max, t.message_max);
+    EXPECT_EQ(settings.two_stroke_lists[0].count, 2);  // ^KX ^KQ
+    EXPECT_EQ(settings.two_stroke_lists[1].count, 3);  // ^QR ^QC ^QF
+    EXPECT_EQ(settings.apply_count, 5);  // {RTN}, three patterns, and the blank line before [HPATIO]
+    EXPECT_EQ(settings.title_class_count, 3);
+  }
+  if (saved_air) ::setenv("AIR", saved_air->c_str(), 1); else ::unsetenv("AIR");
 }
 
 TEST(SampleGenerator, RewritesItsOwnSampleAndRefusesOtherDirectories) {
