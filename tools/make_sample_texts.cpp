@@ -2,7 +2,8 @@
 
 namespace veldmor::sample {
 
-// The archiver templates are the "pt" and "ut" lines of [OPTION].
+// The archiver templates are the "pt" and "ut" lines of [OPTION]; they are
+// the ones doc/veldmor.1 gives, and change together with it.
 const std::string_view qorv_cfg = R"cfg(;==============================================================
 ;  QORV.CFG  ―  QORV 設定ファイル
 ;==============================================================
