@@ -37,9 +37,10 @@ fi
 
 build/tools/make_sample "$sample" >/dev/null </dev/null
 
-# The sample's QORV.CFG and CRAFT.DAT name drive C:; QORV.EXE is found along
-# PATH; the console follows the locale.
-export PATH="$sample/c/QORV:$PATH"
+# The sample's QORV.CFG and CRAFT.DAT name drive C:; QORV.EXE and the pack
+# command veldmor-lha-pack (in tools/) are found along PATH; the console
+# follows the locale.
+export PATH="$sample/c/QORV:$top/tools:$PATH"
 export AIR='C:\AIR'
 export VELDMOR_DRIVES="C=$sample/c"
 unset VELDMOR_CONSOLE

@@ -23,8 +23,8 @@ td C:\QORV\WORK
 im 2
 ; アーカイバの起動方法
 ;   $z:アーカイブファイル名  $d:展開先ディレクトリ  $f:格納するファイル
-pt lha a $z $f
-ut lha e $z $d
+pt veldmor-lha-pack $z $f
+ut lha ew=$d $z
 ; ダウンロード先
 d1 %AIR%\DOWN
 d2 C:\QORV\TMP
