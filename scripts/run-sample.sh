@@ -53,7 +53,7 @@ fi
 args=("$@")
 has_target=no
 for arg in "$@"; do
-  case $arg in -* | /*) ;; *) has_target=yes ;; esac
+  case $arg in -* | / | /?) ;; *) has_target=yes ;; esac
 done
 [ "$has_target" = yes ] || args+=('*.IDX')
 
