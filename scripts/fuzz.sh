@@ -6,7 +6,8 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]
 #
-# Each target starts from tests/fuzz/corpus/<target> and keeps what it finds
+# Each target starts from tests/fuzz/corpus/<target> and from files of the
+# sample installation (tools/make_sample), and keeps what it finds
 # in build/fuzz/corpus/<target>; a crash, leak or hang is written to
 # build/fuzz/artifacts/<target>/ and fails the script. The figures of the run
 # (executions, coverage, findings) are in build/fuzz/summary.txt.
@@ -39,6 +40,20 @@ fi
 # reach the log.
 common=(-close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 
+# Seeds from the sample installation, beside the hand-written ones.
+sample=$out/sample
+seeds=$out/seeds
+rm -rf "$seeds"
+if [ -x "$out/tools/make_sample" ] && "$out/tools/make_sample" "$sample" >/dev/null 2>&1; then
+  mkdir -p "$seeds"/{config_loader_fuzz,craft_dat_fuzz,signboard_fuzz,index_header_fuzz}
+  cp "$sample"/c/QORV/QORV.CFG "$seeds/config_loader_fuzz/"
+  cp "$sample"/c/AIR/CRAFT.DAT "$seeds/craft_dat_fuzz/"
+  cp "$sample"/c/AIR/KANBAN/* "$seeds/signboard_fuzz/"
+  cp "$sample"/c/QORV/LOG/*.IDX "$seeds/index_header_fuzz/"
+else
+  echo "fuzz.sh: no sample installation; the hand-written seeds only" >&2
+fi
+
 failed=0
 for t in "${targets[@]}"; do
   regressions=tests/fuzz/regressions/$t
@@ -57,6 +72,7 @@ run_one() {
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t" "$out/logs"
   local dirs=("$out/corpus/$t")
   [ -d "tests/fuzz/corpus/$t" ] && dirs+=("tests/fuzz/corpus/$t")
+  [ -d "$out/seeds/$t" ] && dirs+=("$out/seeds/$t")
   [ -d "tests/fuzz/regressions/$t" ] && dirs+=("tests/fuzz/regressions/$t")
   "$out/fuzz-targets/$t" "$@" -max_total_time="$seconds" \
     -artifact_prefix="$out/artifacts/$t/" "${dirs[@]}" >"$out/logs/$t.log" 2>&1
