@@ -41,12 +41,6 @@ iconv_t converter(std::string_view to, std::string_view from) {
   return it->second;
 }
 
-// The second byte of a double-byte character lies in 0x40-0x7E or 0x80-0xFC.
-bool is_trail_byte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 enum class Stop { Done, Invalid, Incomplete };
 
 // Runs iconv over `in` from `pos`, appending to `out`; stops at the end or
@@ -82,6 +76,17 @@ Stop convert_run(iconv_t cd, std::string_view in, std::size_t& pos, std::string&
   }
   pos = in.size() - inleft;
   return stop;
+}
+
+// Two bytes that form one CP932 character.
+bool is_cp932_character(std::string_view two) {
+  if (!is_sjis_lead_byte(two[0])) return false;
+  iconv_t cd = converter("UTF-8", program_codeset);
+  if (cd == no_converter) return false;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  std::size_t pos = 0;
+  return convert_run(cd, two, pos, out) == Stop::Done;
 }
 
 std::string replacement_for(std::string_view codeset) {
@@ -134,11 +139,12 @@ std::string sjis_to_console(std::string_view codeset, std::string_view sjis, std
       carry = in.substr(pos);
       break;
     }
-    // One mark for a whole double-byte code, else for the single byte, so
-    // the byte after a cut character is shown in its own right.
-    bool pair = is_sjis_lead_byte(in[pos]) && pos + 1 < in.size() && is_trail_byte(in[pos + 1]);
+    // One mark for a character the codeset cannot show; otherwise one for
+    // the single byte, so the byte after a cut character (or a code that
+    // is no character) is shown in its own right.
+    bool character = pos + 1 < in.size() && is_cp932_character(in.substr(pos, 2));
     out += replacement_for(codeset);
-    pos += pair ? 2 : 1;
+    pos += character ? 2 : 1;
     if (pos >= in.size()) break;
   }
   return out;

@@ -49,12 +49,11 @@ void remove_entry(Listing& listing, const std::string& name) {
   if (it->second.empty()) listing.by_folded.erase(it);
 }
 
-using DirId = std::pair<dev_t, ino_t>;
-
-// Listings by directory identity, so that two spellings of one directory
-// share one listing; the path map finds the identity without a stat.
-std::map<DirId, Listing> listings;
-std::map<std::string, DirId> listing_ids;
+// Listings by the directory's resolved path (links and ".." resolved), so
+// that two spellings of one directory share one listing; each spelling
+// remembers its resolved path, so a cached directory costs no system call.
+std::map<std::string, Listing> listings;
+std::map<std::string, std::string> resolved_spellings;
 std::set<char> reported_drives;
 
 std::string current_dir_text() {
@@ -136,39 +135,40 @@ std::optional<Listing> read_listing(const std::string& key) {
 }
 
 Listing* cached_listing(const std::string& key) {
-  auto id = listing_ids.find(key);
-  if (id == listing_ids.end()) return nullptr;
-  auto it = listings.find(id->second);
+  auto spelling = resolved_spellings.find(key);
+  if (spelling == resolved_spellings.end()) return nullptr;
+  auto it = listings.find(spelling->second);
   return it == listings.end() ? nullptr : &it->second;
 }
 
-std::optional<DirId> directory_id(const std::string& key) {
-  struct stat st {};
-  if (::stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return DirId{st.st_dev, st.st_ino};
+std::optional<std::string> resolved_directory(const std::string& key) {
+  auto spelling = resolved_spellings.find(key);
+  if (spelling != resolved_spellings.end()) return spelling->second;
+  char* real = ::realpath(key.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string resolved(real);
+  std::free(real);
+  resolved_spellings.emplace(key, resolved);
+  return resolved;
 }
 
 // The cached listing of a directory, also when it was cached under another
-// spelling (found through the directory's identity, then remembered under
-// this spelling too).
+// spelling.
 Listing* known_listing(const std::string& key) {
-  if (Listing* cached = cached_listing(key)) return cached;
-  auto id = directory_id(key);
-  if (!id) return nullptr;
-  auto it = listings.find(*id);
-  if (it == listings.end()) return nullptr;
-  listing_ids[key] = *id;
-  return &it->second;
+  auto resolved = resolved_directory(key);
+  if (!resolved) return nullptr;
+  auto it = listings.find(*resolved);
+  return it == listings.end() ? nullptr : &it->second;
 }
 
 Listing* load_listing(const std::string& key) {
-  if (Listing* known = known_listing(key)) return known;
-  auto id = directory_id(key);
-  if (!id) return nullptr;
-  auto listing = read_listing(key);
+  auto resolved = resolved_directory(key);
+  if (!resolved) return nullptr;
+  auto it = listings.find(*resolved);
+  if (it != listings.end()) return &it->second;
+  auto listing = read_listing(*resolved);
   if (!listing) return nullptr;
-  listing_ids[key] = *id;
-  return &(listings[*id] = std::move(*listing));
+  return &(listings[*resolved] = std::move(*listing));
 }
 
 // The name under which `name` is found in the listing: the exact name,
@@ -294,7 +294,7 @@ std::optional<std::string> host_path(std::string_view path) {
 
 void forget_directory_cache() {
   listings.clear();
-  listing_ids.clear();
+  resolved_spellings.clear();
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
