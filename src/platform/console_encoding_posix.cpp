@@ -31,12 +31,24 @@ bool names_shift_jis(std::string_view name) {
 }
 
 // Converters are opened once per direction and codeset and kept for the run.
+struct OpenConverters {
+  std::map<std::pair<std::string, std::string>, iconv_t> by_codesets;  // (to, from)
+  OpenConverters() = default;
+  OpenConverters(const OpenConverters&) = delete;
+  OpenConverters& operator=(const OpenConverters&) = delete;
+  ~OpenConverters() {
+    for (const auto& [codesets, cd] : by_codesets) {
+      if (cd != no_converter) ::iconv_close(cd);
+    }
+  }
+};
+
 iconv_t converter(std::string_view to, std::string_view from) {
-  static std::map<std::pair<std::string, std::string>, iconv_t> open_converters;
+  static OpenConverters open;
   auto key = std::make_pair(std::string(to), std::string(from));
-  auto it = open_converters.find(key);
-  if (it == open_converters.end()) {
-    it = open_converters.emplace(key, ::iconv_open(key.first.c_str(), key.second.c_str())).first;
+  auto it = open.by_codesets.find(key);
+  if (it == open.by_codesets.end()) {
+    it = open.by_codesets.emplace(key, ::iconv_open(key.first.c_str(), key.second.c_str())).first;
   }
   return it->second;
 }

@@ -78,6 +78,12 @@ void ensure_chosen() {
 
 void choose_console_encoding() {
   if (state.chosen) console_flush();
+  // Registered before any converter is opened, so it runs while they are
+  // still open.
+  if (!state.exit_flush_registered) {
+    state.exit_flush_registered = true;
+    std::atexit(flush_at_exit);
+  }
   state.chosen = true;
   state.out_carry.clear();
   state.err_carry.clear();
@@ -91,10 +97,6 @@ void choose_console_encoding() {
     state.codeset.clear();
     std::fflush(stdout);
     write_raw(stderr, message);
-  }
-  if (!state.exit_flush_registered) {
-    state.exit_flush_registered = true;
-    std::atexit(flush_at_exit);
   }
 }
 
