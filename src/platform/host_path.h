@@ -21,9 +21,13 @@ namespace veldmor {
 // with no match at all stays as written.
 std::optional<std::string> host_path(std::string_view path);
 
-// Forget every cached directory listing. The file functions of this layer
-// keep the cache up to date themselves; call this after something outside
-// the program (a program that was run, a test) may have changed directories.
+// Directory listings are read once and cached for the run. The file
+// functions of this layer keep them up to date; a look that finds no match,
+// and every search, first checks the directory's modification time and
+// reads it again when it changed (or changed too recently to tell). A name
+// the cache holds is used without another look at the disk. This forgets
+// every listing: call it after a program was run, which may have changed
+// any directory.
 void forget_directory_cache();
 
 // One entry of VELDMOR_DRIVES: the drive letter (upper case) and its host

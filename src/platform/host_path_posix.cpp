@@ -1,6 +1,8 @@
 #include "platform/host_path.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
@@ -31,10 +33,23 @@ std::string fold_name(std::string_view name) {
   return out;
 }
 
+// A directory's modification time is kept with its listing, so that a look
+// that finds nothing can tell whether something outside the program (an
+// archiver it ran) changed the directory since. Times closer than this to
+// the moment of listing prove nothing (coarse file-system clocks; FAT keeps
+// two seconds).
+constexpr std::int64_t unproven_change_ns = 2'000'000'000;
+
 struct Listing {
   std::map<std::string, EntryKind> entries;                // by name, byte order
   std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
+  std::int64_t dir_mtime_ns = 0;
+  std::int64_t listed_at_ns = 0;
 };
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 void add_entry(Listing& listing, const std::string& name, EntryKind kind) {
   listing.entries[name] = kind;
@@ -109,9 +124,16 @@ EntryKind kind_at(const std::string& path) {
 }
 
 std::optional<Listing> read_listing(const std::string& key) {
+  Listing listing;
+  struct stat st {};
+  struct timespec now {};
+  if (::stat(key.c_str(), &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    return std::nullopt;
+  }
+  listing.dir_mtime_ns = nanoseconds(st.st_mtim);
+  listing.listed_at_ns = nanoseconds(now);
   DIR* dir = ::opendir(key.c_str());
   if (dir == nullptr) return std::nullopt;
-  Listing listing;
   for (;;) {
     errno = 0;
     struct dirent* entry = ::readdir(dir);
@@ -161,13 +183,16 @@ Listing* known_listing(const std::string& key) {
   return it == listings.end() ? nullptr : &it->second;
 }
 
-Listing* load_listing(const std::string& key) {
+// The cached listing, read now when there is none (then `read_now` says so).
+Listing* load_listing(const std::string& key, bool* read_now = nullptr) {
+  if (read_now != nullptr) *read_now = false;
   auto resolved = resolved_directory(key);
   if (!resolved) return nullptr;
   auto it = listings.find(*resolved);
   if (it != listings.end()) return &it->second;
   auto listing = read_listing(*resolved);
   if (!listing) return nullptr;
+  if (read_now != nullptr) *read_now = true;
   return &(listings[*resolved] = std::move(*listing));
 }
 
@@ -187,18 +212,40 @@ std::optional<std::string> find_in(const Listing& listing, const std::string& na
   return *it->second.begin();
 }
 
+// The cached listing, read again when the directory may have changed since
+// it was read.
+Listing* current_listing(const std::string& key) {
+  bool read_now = false;
+  Listing* listing = load_listing(key, &read_now);
+  if (listing == nullptr || read_now) return listing;
+  auto resolved = resolved_directory(key);
+  struct stat st {};
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return listing;
+  if (nanoseconds(st.st_mtim) == listing->dir_mtime_ns &&
+      listing->dir_mtime_ns < listing->listed_at_ns - unproven_change_ns) {
+    return listing;
+  }
+  auto fresh = read_listing(*resolved);
+  if (fresh) *listing = std::move(*fresh);
+  return listing;
+}
+
 std::string resolve_component(const std::string& dir, const std::string& name, bool last) {
   std::string key = directory_key(dir);
-  if (Listing* listing = cached_listing(key)) {
-    return find_in(*listing, name, !last).value_or(name);
+  bool read_now = false;
+  Listing* listing = cached_listing(key);
+  if (listing == nullptr) {
+    // The exact name needs no listing.
+    struct stat st {};
+    if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    listing = load_listing(key, &read_now);
+    if (listing == nullptr) return name;
   }
-  // The exact name needs no listing.
-  struct stat st {};
-  if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
-  if (Listing* listing = load_listing(key)) {
-    return find_in(*listing, name, !last).value_or(name);
-  }
-  return name;
+  if (auto found = find_in(*listing, name, !last)) return *found;
+  if (read_now) return name;
+  // Nothing found: the directory may have changed behind the cache.
+  listing = current_listing(key);
+  return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -298,7 +345,7 @@ void forget_directory_cache() {
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
-  Listing* listing = load_listing(directory_key(host_dir));
+  Listing* listing = current_listing(directory_key(host_dir));
   if (listing == nullptr) return std::nullopt;
   std::vector<DirectoryEntry> out;
   out.reserve(listing->entries.size());

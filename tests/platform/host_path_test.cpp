@@ -95,7 +95,7 @@ TEST(HostPath, LooksUpNamesWithoutRegardToCaseExactNameFirst) {
   }
 }
 
-TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndNotOthers) {
+TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndLooksAgainWhenANameIsMissing) {
   test::TempDir tmp;
   test::write_bytes(tmp / "old.idx", "old");
   ASSERT_EQ(::symlink(tmp.path.c_str(), (tmp.path + "-link").c_str()), 0);
@@ -121,12 +121,15 @@ TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndNotOthers) {
   EXPECT_EQ(names("C:*.IDX"), (Names{"copy.idx", "moved.idx"}));
   EXPECT_EQ(names("L:*.IDX"), (Names{"copy.idx", "moved.idx"}));
 
-  // A file made behind the layer's back is not seen until the cache is
-  // forgotten: directories are read once, not per call.
+  // Changes made behind the layer's back (by a program it ran): a name that
+  // the cache does not hold, and a search, look at the directory again; a
+  // name the cache holds is taken from it without another look.
   test::write_bytes(tmp / "other.idx", "x");
-  EXPECT_EQ(host_path("C:\\OTHER.IDX"), tmp / "OTHER.IDX");
-  forget_directory_cache();
+  ASSERT_EQ(::rename((tmp / "copy.idx").c_str(), (tmp / "COPY.idx").c_str()), 0);
+  EXPECT_EQ(host_path("C:\\COPY.IDX"), tmp / "copy.idx");
   EXPECT_EQ(host_path("C:\\OTHER.IDX"), tmp / "other.idx");
+  EXPECT_EQ(names("C:*.IDX"), (Names{"COPY.idx", "moved.idx", "other.idx"}));
+  EXPECT_EQ(host_path("C:\\COPY.IDX"), tmp / "COPY.idx");
   ::unlink(link.c_str());
 }
 
