@@ -1,0 +1,88 @@
+#include "config/config_loader.h"
+
+#include <array>
+#include <string_view>
+
+#include "config/file_rule_sections.h"
+#include "config/keybind_section.h"
+#include "config/option_section.h"
+#include "config/title_section.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "text/sjis.h"
+
+namespace veldmor {
+namespace {
+
+// At most this many bytes of a header's name are taken; no name of the
+// table is that long, so a name cut there matches nothing.
+constexpr std::size_t section_name_limit = 18;
+
+struct SectionName {
+  std::string_view name;
+  int number;
+};
+
+constexpr std::array<SectionName, 9> section_names{{
+    {"OPTION", section_option},
+    {"FKEYBIND", section_fkeybind},
+    {"KEYBIND", section_keybind},
+    {"TITLE", section_title},
+    {"COLORS", section_colors},
+    {"APPLY", section_apply},
+    {"LOG-DEPENDENCE", section_log_dependence},
+    {"MES_MAX", section_mes_max},
+    {"HPATIO", section_hpatio},
+}};
+
+// The number of a header line (its first byte is '['): the name up to the
+// first ']', upper-cased, compared whole. A header without ']' within the
+// name's limit matches nothing.
+int header_number(std::string_view line) {
+  std::string name;
+  bool closed = false;
+  for (std::size_t i = 1; i < line.size() && name.size() < section_name_limit; ++i) {
+    if (line[i] == ']') {
+      closed = true;
+      break;
+    }
+    name += ascii_upper(line[i]);
+  }
+  if (!closed) return section_none;
+  for (const auto& entry : section_names) {
+    if (entry.name == name) return entry.number;
+  }
+  return section_none;
+}
+
+}  // namespace
+
+int find_config_section(TextReader& reader, int number) {
+  rewind_text(reader);
+  std::string line;
+  while (read_text_line(reader, finder_line_limit, line)) {
+    if (line.front() == '[' && header_number(line) == number) return 1;
+  }
+  return 0;
+}
+
+void load_suite_config_text(SuiteSettings& settings, std::string_view text) {
+  TextReader reader{text};
+  if (find_config_section(reader, section_option)) read_option_section(settings, reader);
+  if (find_config_section(reader, section_keybind)) read_keybind_section(settings, reader);
+  if (find_config_section(reader, section_mes_max)) read_mes_max_section(settings, reader);
+  if (find_config_section(reader, section_apply)) read_apply_section(settings, reader);
+  if (find_config_section(reader, section_hpatio)) read_hpatio_section(settings, reader);
+  if (find_config_section(reader, section_title)) read_title_section(settings, reader);
+}
+
+void load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path) {
+  std::optional<std::string> text = read_text_file(path.value_or("QORV.CFG"));
+  if (!text) {
+    console_err("Can't find QORV.CFG");
+    exit_program(1);
+  }
+  load_suite_config_text(settings, *text);
+}
+
+}  // namespace veldmor

@@ -1,0 +1,162 @@
+#include "config/config_loader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+// The line the reader stands on after a successful search.
+std::string next_line(TextReader& reader) {
+  std::string line;
+  read_text_line(reader, reader_line_limit, line);
+  return line;
+}
+
+TEST(FindConfigSection, HeaderNames) {
+  struct Case { std::string text; int number; int found; };
+  const Case cases[] = {
+      {"[OPTION]\nbody\n", section_option, 1},
+      {"[option]\nbody\n", section_option, 1},
+      {"[Option] ; comment\nbody\n", section_option, 1},
+      {"[ OPTION ]\nbody\n", section_option, 0},
+      {"[OPTIONS]\nbody\n", section_option, 0},
+      {"[OPTION\nbody\n", section_option, 0},
+      {"[OPTION", section_option, 0},
+      {" [OPTION]\nbody\n", section_option, 0},
+      {"[FKEYBIND]\nbody\n", section_keybind, 0},
+      {"[FKEYBIND]\nbody\n", section_fkeybind, 1},
+      {"[KEYBIND]\nbody\n", section_keybind, 1},
+      {"[TITLE]\nbody\n", section_title, 1},
+      {"[colors]\nbody\n", section_colors, 1},
+      {"[Apply]\nbody\n", section_apply, 1},
+      {"[log-dependence]\nbody\n", section_log_dependence, 1},
+      {"[mes_max]\nbody\n", section_mes_max, 1},
+      {"[HPATIO]x\nbody\n", section_hpatio, 1},
+      {"[OPTION" + std::string(11, 'X') + "]\nbody\n", section_option, 0},
+      {"", section_option, 0},
+      {"text before\n[MES_MAX]\nbody\n", section_mes_max, 1},
+  };
+  for (const auto& c : cases) {
+    TextReader reader{c.text};
+    EXPECT_EQ(find_config_section(reader, c.number), c.found) << c.text << " #" << c.number;
+    if (c.found) {
+      EXPECT_EQ(next_line(reader), "body\n") << c.text;
+    }
+  }
+}
+
+TEST(FindConfigSection, EverySearchStartsAgainAndTheFirstOfANameWins) {
+  const std::string text = "[TITLE]\nt\n[OPTION]\nfirst\n[OPTION]\nsecond\n";
+  TextReader reader{text};
+  ASSERT_EQ(find_config_section(reader, section_option), 1);
+  EXPECT_EQ(next_line(reader), "first\n");
+  ASSERT_EQ(find_config_section(reader, section_title), 1);
+  EXPECT_EQ(next_line(reader), "t\n");
+  ASSERT_EQ(find_config_section(reader, section_option), 1);
+  EXPECT_EQ(next_line(reader), "first\n");
+  EXPECT_EQ(find_config_section(reader, section_apply), 0);
+}
+
+TEST(FindConfigSection, LongLinesAreReadIn159BytePieces) {
+  // A body line whose 160th byte begins a header: that piece is a header.
+  const std::string hidden = std::string(159, 'x') + "[APPLY]\nbody\n";
+  TextReader reader{hidden};
+  ASSERT_EQ(find_config_section(reader, section_apply), 1);
+  EXPECT_EQ(next_line(reader), "body\n");
+
+  // A header longer than 159 bytes: its remainder is the next line.
+  const std::string long_header = "[OPTION]" + std::string(151, ' ') + "td C:\\W\n";
+  TextReader second{long_header};
+  ASSERT_EQ(find_config_section(second, section_option), 1);
+  EXPECT_EQ(next_line(second), "td C:\\W\n");
+  SuiteSettings s;
+  load_suite_config_text(s, long_header);
+  EXPECT_EQ(s.work_dir, "C:\\W\\");
+}
+
+TEST(LoadSuiteConfig, OnlyTheFirstOptionSectionIsRead) {
+  SuiteSettings s;
+  load_suite_config_text(s,
+                         "td C:\\BEFORE\n"
+                         "[HPATIO]\n"
+                         "[OPTION]\n"
+                         "td C:\\FIRST\n"
+                         "[FKEYBIND]\n"
+                         "im 3\n"
+                         "[OPTION]\n"
+                         "td C:\\SECOND\n"
+                         "pt second\n");
+  EXPECT_EQ(s.work_dir, "C:\\FIRST\\");
+  EXPECT_EQ(s.index_mode, 0);
+  EXPECT_EQ(s.pack_template, "");
+}
+
+TEST(LoadSuiteConfig, SectionsAreReadInTheFixedOrderNotTheFileOrder) {
+  SuiteSettings s;
+  s.target_path = "F1.IDX";
+  // [TITLE] runs to the end of the file and [MES_MAX] stands first, yet
+  // [OPTION] is read, and read before [MES_MAX], whose match overrides "max".
+  load_suite_config_text(s,
+                         "[TITLE]\n"
+                         "tc#1x\n"
+                         "tp#1*\n"
+                         "[MES_MAX]\n"
+                         "*.IDX\\800\n"
+                         "[OPTION]\n"
+                         "max 500\n"
+                         "td C:\\W\n");
+  EXPECT_EQ(s.message_max, 800);
+  EXPECT_EQ(s.work_dir, "C:\\W\\");
+  EXPECT_EQ(s.title_class_count, 1);
+
+  SuiteSettings no_match;
+  no_match.target_path = "F1.TXT";
+  load_suite_config_text(no_match, "[MES_MAX]\n*.IDX\\800\n[OPTION]\nmax 500\n");
+  EXPECT_EQ(no_match.message_max, 500);
+}
+
+TEST(LoadSuiteConfig, WithoutAnOptionSectionNothingIsEmptied) {
+  SuiteSettings s;
+  s.work_dir = "C:\\KEEP\\";
+  s.data_dir = "C:\\DATA\\";
+  load_suite_config_text(s, "[FKEYBIND]\ntd C:\\X\n[OPTIONS]\ntd C:\\Y\n");
+  EXPECT_EQ(s.work_dir, "C:\\KEEP\\");
+  EXPECT_EQ(s.data_dir, "C:\\DATA\\");
+  EXPECT_EQ(s.option_version_203, 0);
+}
+
+TEST(LoadSuiteConfig, ReadsTheFileAsText) {
+  test::TempDir dir;
+  // Carriage returns are dropped and Ctrl-Z ends the file.
+  test::write_bytes(dir / "QORV.CFG",
+                    "[OPTION]\r\ntd C:\\WORK\r\nim 2\r\npt lha a $z $f\r\n\x1Aut=never\r\n");
+  SuiteSettings s;
+  load_suite_config(s, dir / "QORV.CFG");
+  EXPECT_EQ(s.work_dir, "C:\\WORK\\");
+  EXPECT_EQ(s.index_mode, 2);
+  EXPECT_EQ(s.pack_template, "lha a $z $f");
+  EXPECT_EQ(s.unpack_template, "");
+}
+
+TEST(LoadSuiteConfigDeathTest, AMissingFileEndsTheRun) {
+  test::TempDir dir;
+  SuiteSettings s;
+  // The message names QORV.CFG whatever the path, with no line end.
+  EXPECT_EXIT(load_suite_config(s, dir / "OTHER.CFG"), testing::ExitedWithCode(1),
+              testing::StrEq("Can't find QORV.CFG"));
+  EXPECT_EXIT(
+      {
+        if (::chdir(dir.path.c_str()) == 0) load_suite_config(s, std::nullopt);
+      },
+      testing::ExitedWithCode(1),
+              testing::StrEq("Can't find QORV.CFG"));
+}
+
+}  // namespace
+}  // namespace veldmor
