@@ -26,10 +26,13 @@ class Locator : public ::testing::Test {
     saved_cwd_ = cwd;
     std::free(cwd);
     if (const char* path = std::getenv("PATH")) saved_path_ = path;
+    if (const char* drives = std::getenv("VELDMOR_DRIVES")) saved_drives_ = drives;
   }
   void TearDown() override {
     EXPECT_EQ(::chdir(saved_cwd_.c_str()), 0);
     if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1); else ::unsetenv("PATH");
+    if (saved_drives_) ::setenv("VELDMOR_DRIVES", saved_drives_->c_str(), 1);
+    else ::unsetenv("VELDMOR_DRIVES");
     forget_directory_cache();
   }
 
@@ -43,7 +46,8 @@ class Locator : public ::testing::Test {
 
   std::optional<std::string> locate(const std::vector<std::string>& files,
                                     const std::vector<std::string>& dirs, const std::string& cwd,
-                                    const std::optional<std::string>& path) {
+                                    const std::optional<std::string>& path,
+                                    const std::optional<std::string>& drives) {
     for (const auto& d : dirs) test::make_dir(root_ / d);
     for (const auto& f : files) {
       std::string full = root_ / f;
@@ -53,6 +57,8 @@ class Locator : public ::testing::Test {
     test::make_dir(root_ / cwd);
     EXPECT_EQ(::chdir((root_ / cwd).c_str()), 0);
     if (path) ::setenv("PATH", expand(*path).c_str(), 1); else ::unsetenv("PATH");
+    if (drives) ::setenv("VELDMOR_DRIVES", expand(*drives).c_str(), 1);
+    else ::unsetenv("VELDMOR_DRIVES");
     forget_directory_cache();
     return locate_installation();
   }
@@ -60,6 +66,7 @@ class Locator : public ::testing::Test {
   test::TempDir root_;
   std::string saved_cwd_;
   std::optional<std::string> saved_path_;
+  std::optional<std::string> saved_drives_;
 };
 
 struct LocatorCase {
@@ -69,6 +76,7 @@ struct LocatorCase {
   std::string cwd;
   std::optional<std::string> path;
   std::optional<std::string> expected;
+  std::optional<std::string> drives = std::nullopt;  // VELDMOR_DRIVES
 };
 
 void PrintTo(const LocatorCase& c, std::ostream* os) { *os << c.label; }
@@ -101,13 +109,19 @@ const LocatorCase locator_cases[] = {
     {"PATH unset", {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", std::nullopt, std::nullopt},
     {"PATH set but empty", {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "", std::nullopt},
     {"no installation anywhere", {}, {"a", "b"}, "work", "{root}/a:{root}/b", std::nullopt},
+    {"names compare without regard to case", {"q/qorv.exe", "q/Qorv.Cfg"}, {}, "work", "{root}/q",
+     "{root}/q/QORV.CFG"},
+    {"a current directory on a mapped drive is given in DOS form",
+     {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "C:\\work\\QORV.CFG", "C={root}"},
+    {"the root of a mapped drive gets a single backslash", {"QORV.EXE", "QORV.CFG"}, {}, "",
+     std::nullopt, "C:\\QORV.CFG", "C={root}"},
 };
 
 class LocatorCases : public Locator, public ::testing::WithParamInterface<LocatorCase> {};
 
 TEST_P(LocatorCases, FindsQorvCfg) {
   const LocatorCase& c = GetParam();
-  auto result = locate(c.files, c.dirs, c.cwd, c.path);
+  auto result = locate(c.files, c.dirs, c.cwd, c.path, c.drives);
   std::optional<std::string> expected;
   if (c.expected) expected = expand(*c.expected);
   EXPECT_EQ(result, expected) << c.label;
