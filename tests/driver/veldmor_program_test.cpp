@@ -208,13 +208,36 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
   }
 }
 
-TEST(VeldmorProgram, NoTargetStillNeedsTheInstallation) {
+TEST(VeldmorProgram, WithoutATargetTheInstallationAndConfigurationAreStillRead) {
   Site site;
   auto options = site.options();
   options.env["PATH"] = site.root / "empty";
   auto r = test::run_program(test::veldmor_binary(), {"-t"}, options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out.substr(title_length(r.out)), missing_bytes);
+
+  // A configuration that the [TITLE] check refuses ends the run, target or not.
+  test::write_bytes(site.qorv + "/QORV.CFG", "[TITLE]\ntc#1title\n");
+  r = site.run({"-t"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out.substr(title_length(r.out)), reading_bytes);
+  EXPECT_NE(r.err.find("QORV.CFG format error"), std::string::npos) << r.err;
+}
+
+TEST(VeldmorProgram, ConfigurationSeesTheFirstTargetAsTyped) {
+  Site site;
+  // '*?' matches only a literal '?': the typed pattern F?.IDX, not the
+  // found name F1.IDX.
+  test::write_bytes(site.qorv + "/QORV.CFG", "[HPATIO]\n*?.IDX\\P\n");
+  test::write_bytes(site.work + "/F1.IDX", index_file("FABCD"));
+  auto r = site.run({"F?.IDX"}, "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(announcement_at(r.out, "F1.IDX"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PATIO"), std::string::npos) << r.out;
+
+  r = site.run({"F1.IDX"}, "0\n");
+  EXPECT_NE(announcement_at(r.out, "F1.IDX"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PATIO"), std::string::npos) << r.out;
 }
 
 TEST(VeldmorProgram, PatternWalksFilesInOrderAndRejectsNonIndexFiles) {
