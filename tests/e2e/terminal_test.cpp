@@ -130,12 +130,16 @@ TEST(Terminal, PersonCorrectsAnArchivedFileInAUtf8Terminal) {
         << "waiting for " << step.wait << " (" << step.count << ")\n" << term.screen();
     term.type(step.answer);
   }
+  // The wrapper writes the exit code and its line end when the program has
+  // ended.
+  std::string exit_code;
   auto deadline = std::chrono::steady_clock::now() + 8s;
-  while (!test::file_exists(exit_file) && std::chrono::steady_clock::now() < deadline)
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (test::file_exists(exit_file)) exit_code = test::read_bytes(exit_file);
+    if (!exit_code.empty() && exit_code.back() == '\n') break;
     std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(test::file_exists(exit_file)) << term.screen();
-  std::this_thread::sleep_for(50ms);  // the line end of the exit code
-  EXPECT_EQ(test::read_bytes(exit_file), "0\n");
+  }
+  EXPECT_EQ(exit_code, "0\n") << term.screen();
 
   std::string screen = term.screen();
   for (const char* line : {" ★★★ 操作対象ファイル名 = FPROG%5.IDX ★★★", " ==== 現在のインデックスファイル情報 ====",
