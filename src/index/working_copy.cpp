@@ -1,23 +1,339 @@
 #include "index/working_copy.h"
 
+#include <set>
 #include <string>
 
+#include "index/command_template.h"
+#include "index/index_header.h"
+#include "platform/command.h"
 #include "platform/console.h"
+#include "platform/dir_entries.h"
+#include "platform/dos_path.h"
+#include "platform/signals.h"
 
 namespace veldmor {
 
+namespace {
+
+constexpr std::string_view working_copy_name = "QORVIND.$$$";
+constexpr std::string_view set_aside_stem = "QORVIND.";
+constexpr int set_aside_first = 1;
+constexpr int set_aside_last = 999;
+constexpr std::string_view backup_suffix = ".veldmor-backup";
+// The copy of the working copy kept while the pack runs, so that the edit
+// survives an archiver that removes or spoils its input.
+constexpr std::string_view keep_name = ".QORVIND.$$$.veldmor-keep";
+constexpr std::size_t read_chunk_size = 65536;
+
+bool archived_form(const SuiteSettings& settings) { return settings.index_mode > 1; }
+
+void message(const std::string& text) { console_err("veldmor: " + text + "\n"); }
+
+bool exists_any(std::string_view path) { return stat_file(path).exists; }
+
+std::optional<std::string> read_whole_file(std::string_view path) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) return std::nullopt;
+  std::string all, chunk;
+  bool ok = true;
+  while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) all += chunk;
+  bool closed = close_file(*file);
+  if (!ok || !closed) return std::nullopt;
+  return all;
+}
+
+bool same_bytes(std::string_view a, std::string_view b) {
+  auto x = read_whole_file(a);
+  auto y = read_whole_file(b);
+  return x && y && *x == *y;
+}
+
+// The first bytes carry the index magic: a plain index file, not an archive.
+bool is_plain_index_file(std::string_view path) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) return false;
+  std::string first;
+  bool ok = read_file(*file, index_header_size, first);
+  close_file(*file);
+  return ok && has_index_magic(first);
+}
+
+std::string keep_path(const SuiteSettings& settings) { return settings.work_dir + std::string(keep_name); }
+
+std::string dir_prefix_of(std::string_view path) {
+  PathParts parts = split_path_whole(path);
+  return parts.drive + parts.dir;
+}
+
+// Renames `from` to the first free set-aside name.
+SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view from) {
+  for (int n = set_aside_first; n <= set_aside_last; ++n) {
+    std::string to = set_aside_path(settings, n);
+    if (exists_any(to)) continue;
+    if (!rename_file(from, to)) {
+      message("cannot rename " + std::string(from) + " to " + to + ": " + last_file_error());
+      return {SetAsideOutcome::Failed, ""};
+    }
+    return {SetAsideOutcome::SetAside, to};
+  }
+  message(set_aside_path(settings, set_aside_first) + " to " + set_aside_path(settings, set_aside_last) +
+          " are all taken; " + std::string(from) + " is left as it is");
+  return {SetAsideOutcome::AllTaken, ""};
+}
+
+std::string exit_status_text(int status) { return "exit status " + std::to_string(status); }
+
+// A backup left beside this target by a stopped run. True when the file may
+// be worked on.
+bool settle_left_backup(std::string_view path) {
+  std::string backup = backup_path(path);
+  if (!exists_any(backup)) return true;
+  if (!exists_any(path)) {
+    if (!rename_file(backup, path)) {
+      message("cannot put " + backup + " back as " + std::string(path) + ": " + last_file_error());
+      return false;
+    }
+    message("put back " + std::string(path) + " from " + backup + ", left by a run that was stopped");
+    return true;
+  }
+  if (same_bytes(backup, path)) {
+    if (!delete_file(backup)) {
+      message("cannot remove " + backup + ": " + last_file_error());
+      return false;
+    }
+    message("removed " + backup + ", left by a run that was stopped (the same content as " +
+            std::string(path) + ")");
+    return true;
+  }
+  message(backup + " is left by a run that was stopped during a pack; it holds the content " +
+          std::string(path) + " had before. " + std::string(path) +
+          " is skipped until that file is renamed back or removed");
+  return false;
+}
+
+std::set<std::string>& recovered_dirs() {
+  static std::set<std::string> dirs;
+  return dirs;
+}
+
+std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
+  std::string prefix = dir_prefix_of(path);
+  if (recovered_dirs().insert(prefix).second) recover_left_backups(prefix);
+  if (!settle_left_backup(path)) return std::nullopt;
+
+  auto target = open_file(path, OpenMode::Read);
+  if (!target) return std::nullopt;
+  std::string first;
+  bool read_ok = read_file(*target, index_header_size, first);
+  close_file(*target);
+  if (!read_ok) {
+    message("cannot read " + std::string(path) + ": " + last_file_error());
+    return std::nullopt;
+  }
+  // The pack rewrites the target, so one that may not be written is not
+  // taken (the layer refuses read-only files for writing).
+  auto probe = open_file(path, OpenMode::ReadWrite);
+  if (!probe) {
+    message(std::string(path) + " cannot be written (" + last_file_error() +
+            "); an archived index file is rewritten by the pack");
+    return std::nullopt;
+  }
+  close_file(*probe);
+
+  SetAsideResult aside = set_aside_working_copy(settings);
+  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
+    message(std::string(path) + " is skipped: its working copy cannot be made without overwriting one");
+    return std::nullopt;
+  }
+
+  std::string work = working_copy_path(settings);
+  if (has_index_magic(first)) {
+    // A plain index file although index files are kept archived: it is
+    // copied, and stays where it is until the pack has stored the edit.
+    std::vector<CommandWord> copy = {literal_word("copy"),
+                                     CommandWord{{std::string(path), true}, {",", false}, {work, true}}};
+    int status = run_command(copy);
+    if (status != 0 || !same_bytes(path, work)) {
+      message("the copy to the working copy failed: " + command_text(copy) + " (" +
+              exit_status_text(status) + "); " + std::string(path) + " is left as it was");
+      if (normal_file_exists(work)) delete_file(work);
+      return std::nullopt;
+    }
+  } else {
+    std::string archive = build_archive_path(path);
+    auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+    std::string line =
+        expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+    int status = run_command(words);
+    if (!normal_file_exists(work)) {
+      message("the unpack command left no working copy " + work + ": " + line + " (" +
+              exit_status_text(status) + ")");
+      return std::nullopt;
+    }
+  }
+  return open_file(work, OpenMode::ReadWrite);
+}
+
+// The pack failed (or could not start): the edit goes to a set-aside name.
+// `work` may be gone (an archiver that removed its input); then the copy
+// kept for the pack holds the edit.
+void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why) {
+  std::string work = working_copy_path(settings);
+  std::string keep = keep_path(settings);
+  std::string holder;
+  bool work_there = normal_file_exists(work);
+  bool keep_there = exists_any(keep);
+  std::string source = work;
+  if (keep_there && (!work_there || !same_bytes(work, keep))) {
+    source = keep;  // the working copy is gone or was changed by the archiver
+  } else if (keep_there && !delete_file(keep)) {
+    message("cannot remove " + keep + ": " + last_file_error());
+  }
+  if (source == work && !work_there) {
+    holder = "nowhere: the working copy " + work + " is missing";
+  } else {
+    SetAsideResult aside = set_aside_file(settings, source);
+    holder = aside.outcome == SetAsideOutcome::SetAside ? aside.path : source;
+  }
+  message(why + "; " + std::string(path) + " keeps its content from before; the edited index file is kept as " +
+          holder);
+}
+
+bool close_archived(const SuiteSettings& settings, std::string_view path) {
+  std::string work = working_copy_path(settings);
+  if (!normal_file_exists(work)) {
+    message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
+    return false;
+  }
+  // From the backup to the clean-up, a stop signal waits: the steps between
+  // leave the target path without its content for a moment.
+  StopSignalHold hold;
+  std::string keep = keep_path(settings);
+  if (!copy_file(work, keep)) {
+    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error());
+    return false;
+  }
+
+  std::string archive = build_archive_path(path);
+  std::string backup = backup_path(path);
+  FileStamp before = stat_file(archive);
+  bool have_backup = false;
+  if (before.exists) {
+    if (exists_any(backup)) {
+      keep_edit(settings, path, "the backup " + backup + " is in the way");
+      return false;
+    }
+    // An archive is copied, so that the pack updates it; a plain index file
+    // is moved, so that the pack creates the archive.
+    bool plain = is_plain_index_file(archive);
+    bool ok = plain ? rename_file(archive, backup) : copy_file(archive, backup);
+    if (!ok) {
+      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error());
+      return false;
+    }
+    have_backup = true;
+    if (plain) before = FileStamp{};
+  }
+
+  auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
+  std::string line = expand_command_template(settings.pack_template, TemplateUse::Pack, archive, work);
+  int status = run_command(words);
+  FileStamp after = stat_file(archive);
+  bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
+
+  if (status == 0 && written) {
+    if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
+    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
+    if (normal_file_exists(work) && !delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    return true;
+  }
+
+  std::string why = "the pack command failed: " + line + " (" + exit_status_text(status) +
+                    (status == 0 ? ", but the archive was not written" : "") + ")";
+  if (have_backup) {
+    if (!rename_file(backup, archive)) {
+      message("cannot put " + backup + " back as " + archive + ": " + last_file_error() +
+              "; the content from before is kept in " + backup);
+    }
+  } else if (exists_any(archive) && !delete_file(archive)) {
+    message("cannot remove what the pack left at " + archive + ": " + last_file_error());
+  }
+  keep_edit(settings, path, why);
+  return false;
+}
+
+}  // namespace
+
+std::string working_copy_path(const SuiteSettings& settings) { return settings.work_dir + std::string(working_copy_name); }
+
+std::string set_aside_path(const SuiteSettings& settings, int number) {
+  std::string digits = std::to_string(number);
+  constexpr std::size_t width = 3;
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return settings.work_dir + std::string(set_aside_stem) + digits;
+}
+
+std::string backup_path(std::string_view target_path) {
+  PathParts parts = split_path_whole(target_path);
+  std::string bare = parts.name + (parts.ext == "." ? "" : parts.ext);
+  return parts.drive + parts.dir + "." + bare + std::string(backup_suffix);
+}
+
+SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
+  std::string work = working_copy_path(settings);
+  SetAsideResult result;
+  if (normal_file_exists(work)) {
+    result = set_aside_file(settings, work);
+    if (result.outcome != SetAsideOutcome::SetAside) return result;
+  }
+  std::string keep = keep_path(settings);
+  if (!exists_any(keep)) return result;
+  if (result.outcome == SetAsideOutcome::SetAside && same_bytes(keep, result.path)) {
+    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
+    return result;
+  }
+  SetAsideResult kept = set_aside_file(settings, keep);
+  if (kept.outcome != SetAsideOutcome::SetAside) return kept;
+  message("set aside " + keep + ", left by a run that was stopped, as " + kept.path);
+  return result.outcome == SetAsideOutcome::SetAside ? result : kept;
+}
+
+void recover_left_backups(std::string_view dir_prefix) {
+  auto names = list_directory_names(dir_prefix);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (name.size() <= 1 + backup_suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - backup_suffix.size(), backup_suffix.size(), backup_suffix) != 0) {
+      continue;
+    }
+    std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
+    std::string backup = std::string(dir_prefix) + name;
+    if (exists_any(target)) continue;  // open_index_file reports it when the target comes up
+    if (rename_file(backup, target)) {
+      message("put back " + target + " from " + backup + ", left by a run that was stopped");
+    } else {
+      message("cannot put " + backup + " back as " + target + ": " + last_file_error());
+    }
+  }
+}
+
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path) {
-  (void)settings;  // the archived form (index_mode above 1) is not handled yet
-  return open_file(path, OpenMode::ReadWrite);
+  if (!archived_form(settings)) return open_file(path, OpenMode::ReadWrite);
+  return open_archived(settings, path);
 }
 
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path) {
-  (void)settings;
+  bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {
-    console_err("veldmor: " + std::string(path) + ": " + last_file_error() + "\n");
+    message(std::string(path) + ": " + last_file_error());
+    closed = false;
+  }
+  if (!archived_form(settings)) return closed;
+  if (!closed) {
+    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");
     return false;
   }
-  return true;
+  return close_archived(settings, path);
 }
 
 }  // namespace veldmor

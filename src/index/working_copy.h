@@ -1,8 +1,16 @@
 // Opening an index file for the editor, directly or through the working copy
 // QORVIND.$$$ when QORV keeps its index files archived, and putting it back.
+//
+// In the archived form nothing is lost whenever a step fails or the run is
+// stopped: the target keeps its content until the pack has stored the edit;
+// before the pack the file at the archive path is kept as a hidden backup
+// beside it (".NAME.EXT.veldmor-backup") and the working copy as a hidden
+// copy in the work directory; a pack that fails its check puts the backup
+// back and leaves the edit under a set-aside name (QORVIND.001 and up).
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/suite_settings.h"
@@ -11,12 +19,47 @@
 namespace veldmor {
 
 // `path` is the file to open (the found name with the directory it was found
-// in). Returns a read/write stream at offset 0, or none.
+// in). Returns a read/write stream at offset 0, or none (a message on
+// standard error says why, unless the file itself could not be opened).
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path);
 
 // Closes the stream (when given) and, in the archived form, packs the
 // working copy back. False when the file could not be stored as it should
-// be (a message has then been printed).
+// be (a message has then been printed, naming the file that holds the edit).
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path);
+
+// `work_dir` followed by "QORVIND.$$$".
+std::string working_copy_path(const SuiteSettings& settings);
+
+// `work_dir` followed by "QORVIND." and the number in three digits.
+std::string set_aside_path(const SuiteSettings& settings, int number);
+
+// The hidden backup beside the target: ".NAME.EXT.veldmor-backup" in the
+// target's directory. Names beginning with '.' are never met by a search.
+std::string backup_path(std::string_view target_path);
+
+enum class SetAsideOutcome {
+  NothingThere,  // no working copy was present
+  SetAside,      // renamed to `path`
+  AllTaken,      // QORVIND.001 to QORVIND.999 all exist; nothing was renamed
+  Failed,        // the rename failed
+};
+
+struct SetAsideResult {
+  SetAsideOutcome outcome = SetAsideOutcome::NothingThere;
+  std::string path;  // the set-aside name, when renamed
+};
+
+// Renames a working copy present in `work_dir` to the first free set-aside
+// name (and does the same with a hidden copy left by a pack that was
+// stopped). Messages for AllTaken and Failed are printed here.
+SetAsideResult set_aside_working_copy(const SuiteSettings& settings);
+
+// Backups left in the directory (as a directory search's prefix: "LOG\",
+// "/srv/log/", or empty) by a run that was stopped during a pack: one whose
+// target is missing is put back, with a message. open_index_file does this
+// for its file's directory once per run; the driver may call it before it
+// searches a directory, so that a put-back file is met by the search.
+void recover_left_backups(std::string_view dir_prefix);
 
 }  // namespace veldmor

@@ -1,0 +1,108 @@
+#include "comms/craft_dat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/environment.h"
+
+namespace veldmor {
+
+namespace {
+
+constexpr std::uint16_t craft_signature = 0x2417;
+constexpr std::size_t signature_size = 4;            // the signature word and a zero word
+constexpr std::int64_t skip_to_directories = 7936;   // from offset 4 to 7940
+constexpr std::size_t directory_block_size = 320;    // offsets 7940 to 8259
+constexpr std::size_t signboard_dir_offset = 0;
+constexpr std::size_t signboard_dir_slot = 128;
+constexpr std::size_t data_dir_offset = 128;
+constexpr std::size_t data_dir_slot = 192;
+constexpr std::int64_t skip_to_forum_table = 3204;   // from offset 8260 to 11464
+constexpr std::size_t forum_record_size = 95;
+constexpr std::size_t party_record_size = 97;
+constexpr std::size_t table_records = 64;
+constexpr std::size_t party_name_offset = 16;
+constexpr std::size_t party_name_slot = 77;
+constexpr std::size_t party_kind_offset = 93;
+constexpr char party_kind_patio = 1;
+
+std::uint16_t word_at(std::string_view bytes, std::size_t offset) {
+  auto lo = static_cast<unsigned char>(bytes[offset]);
+  auto hi = static_cast<unsigned char>(bytes[offset + 1]);
+  return static_cast<std::uint16_t>(lo | (hi << 8));
+}
+
+// A string in its slot: up to its NUL, or the whole slot when it has none.
+std::string_view slot_string(std::string_view bytes, std::size_t offset, std::size_t slot) {
+  std::string_view s = bytes.substr(offset, slot);
+  return s.substr(0, s.find('\0'));
+}
+
+std::string craft_dat_path() {
+  std::optional<std::string> air = get_environment("AIR");
+  PathParts parts;
+  parts.dir = air.value_or("");  // unset or empty: the current directory
+  parts.name = "CRAFT.DAT";
+  return merge_dos_path(parts);
+}
+
+// Reads what the file holds; false when it is not the communications
+// program's file (wrong signature, or too short to hold the directories).
+bool read_craft_file(DosFile& file, SuiteSettings& settings) {
+  std::string bytes;
+  if (!read_file(file, signature_size, bytes) || bytes.size() < signature_size) return false;
+  if (word_at(bytes, 0) != craft_signature || word_at(bytes, 2) != 0) return false;
+
+  if (!seek_file(file, skip_to_directories, SeekFrom::Current)) return false;
+  std::string block;
+  if (!read_file(file, directory_block_size, block) || block.size() < directory_block_size)
+    return false;
+  settings.data_dir = std::string(slot_string(block, data_dir_offset, data_dir_slot));
+  settings.signboard_dir = std::string(slot_string(block, signboard_dir_offset, signboard_dir_slot));
+
+  // The forum table gives nothing here; the home party and patio table
+  // follows it. A table cut short by the end of the file counts with the
+  // records it holds in full.
+  std::string tables;
+  if (!seek_file(file, skip_to_forum_table, SeekFrom::Current) ||
+      !read_file(file, table_records * (forum_record_size + party_record_size), tables)) {
+    return true;
+  }
+  std::string_view parties;
+  if (tables.size() > table_records * forum_record_size)
+    parties = std::string_view(tables).substr(table_records * forum_record_size);
+
+  std::string name = split_dos_path(settings.target_path).name;
+  for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {
+    std::string_view record = parties.substr(r * party_record_size, party_record_size);
+    if (slot_string(record, party_name_offset, party_name_slot) != name) continue;
+    settings.forum_kind =
+        record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
+    break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
+  // No earlier file's kind carries over: each file starts from the kind the
+  // configuration gave.
+  if (!state.configured_kind_recorded) {
+    state.configured_kind = settings.forum_kind;
+    state.configured_kind_recorded = true;
+  }
+  settings.forum_kind = state.configured_kind;
+
+  std::optional<DosFile> file = open_file(craft_dat_path(), OpenMode::Read);
+  if (!file) return;
+  bool loaded = read_craft_file(*file, settings);
+  close_file(*file);
+  if (loaded) settings.craft_dat_loaded = 1;
+}
+
+}  // namespace veldmor

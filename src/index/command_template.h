@@ -1,0 +1,36 @@
+// The archiver command templates of QORV.CFG and the paths they name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/command.h"
+
+namespace veldmor {
+
+// Which template: its second placeholder is "$d" (the work directory) for
+// the unpack command and "$f" (the working copy) for the pack command.
+enum class TemplateUse { Unpack, Pack };
+
+// One pass over the template: "$z" gives the archive path, "$d" or "$f" (by
+// use) the second value; placeholders are lower case only; any other
+// character, a '$' before anything else or at the end included, is copied
+// and the scan moves on by one. The command line as text, for messages.
+std::string expand_command_template(std::string_view command_template, TemplateUse use,
+                                    std::string_view archive_path, std::string_view second_value);
+
+// The same expansion done word by word: the template is split at blanks
+// and tabs first, and each placeholder becomes a path piece inside its word,
+// so no value can split a word or add a redirection. A word that expands to
+// nothing is dropped when the command runs.
+std::vector<CommandWord> expand_command_words(std::string_view command_template, TemplateUse use,
+                                              std::string_view archive_path,
+                                              std::string_view second_value);
+
+// The target split into drive, directory, name and extension and merged
+// again with nothing cut, "." standing for a missing extension: "ABC" gives
+// "ABC.", which names the same file.
+std::string build_archive_path(std::string_view target_path);
+
+}  // namespace veldmor

@@ -1,0 +1,185 @@
+#include "comms/craft_dat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "index/child_run.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+constexpr std::size_t craft_size = 23752;
+constexpr std::size_t signboard_at = 7940;
+constexpr std::size_t data_dir_at = 8068;
+constexpr std::size_t forum_table_at = 11464;
+constexpr std::size_t party_table_at = 17544;
+
+struct Party {
+  std::string name;
+  char kind;
+};
+
+std::string craft_dat(const std::string& signboard_dir, const std::string& data_dir,
+                      const std::vector<Party>& parties) {
+  std::string bytes(craft_size, '\0');
+  bytes[0] = '\x17';
+  bytes[1] = '\x24';
+  for (std::size_t i = 4; i < signboard_at; ++i) bytes[i] = static_cast<char>('A' + i % 26);
+  bytes.replace(signboard_at, signboard_dir.size(), signboard_dir);
+  bytes.replace(data_dir_at, data_dir.size(), data_dir);
+  // The forum table names files too, but it decides nothing.
+  bytes.replace(forum_table_at + 16, 3, "FOR");
+  for (std::size_t r = 0; r < parties.size(); ++r) {
+    std::size_t at = party_table_at + r * 97;
+    bytes.replace(at, 16, "0123456789abcdef");
+    bytes.replace(at + 16, parties[r].name.size(), parties[r].name);
+    bytes[at + 93] = parties[r].kind;
+  }
+  return bytes;
+}
+
+// Runs the reader in a child for each target in turn, in `cwd`, with AIR as
+// given; one line per call: kind, loaded flag and the two directories.
+std::vector<std::string> run_reader(const std::string& cwd, std::optional<std::string> air,
+                                    const std::vector<std::string>& targets,
+                                    ForumKind configured = ForumKind::Forum) {
+  test::ChildResult r = test::run_in_child("", [&] {
+    if (::chdir(cwd.c_str()) != 0) return 3;
+    if (air) ::setenv("AIR", air->c_str(), 1); else ::unsetenv("AIR");
+    SuiteSettings settings;
+    settings.forum_kind = configured;
+    settings.data_dir = "CFG\\";
+    CraftDatState state;
+    for (const auto& target : targets) {
+      settings.target_path = target;
+      read_craft_dat(settings, state);
+      std::printf("%d %d [%s] [%s]\n", static_cast<int>(settings.forum_kind),
+                  settings.craft_dat_loaded, settings.signboard_dir.c_str(),
+                  settings.data_dir.c_str());
+    }
+    return 0;
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(r.out.substr(start, nl - start));
+  return lines;
+}
+
+TEST(CraftDat, KindOfEachFileFromTheHomePartyAndPatioTable) {
+  test::TempDir dir;
+  test::write_bytes(dir / "CRAFT.DAT",
+                    craft_dat("C:\\AIR\\KANBAN\\", "C:\\AIR\\DATA\\",
+                              {{"HP0", 0}, {"PAT", 1}, {"HP2", 2}, {"abc", 1},
+                               {"DUP", 1}, {"DUP", 0}, {"ABC", 0}}));
+  struct Case { std::string target; int kind; };
+  const Case cases[] = {
+      {"HP0.IDX", 1},  {"PAT.IDX", 2}, {"HP2.IDX", 1},
+      {"DUP.IDX", 2},                   // the first of two records decides
+      {"ABC.IDX", 1},  {"ABC.LOG", 1},  // "abc" does not match; "ABC" does, any extension
+      {"abc", 2},      {"FOR.IDX", 0},  // names in the forum table count for nothing
+      {"PAT_3.IDX", 0},                 // the whole name, not its name part
+  };
+  std::vector<std::string> targets;
+  for (const auto& c : cases) targets.push_back(c.target);
+  auto lines = run_reader(dir.path, dir.path, targets);
+  ASSERT_EQ(lines.size(), targets.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i], std::to_string(cases[i].kind) + " 1 [C:\\AIR\\KANBAN\\] [C:\\AIR\\DATA\\]")
+        << cases[i].target;
+  }
+}
+
+TEST(CraftDat, EachFileStartsFromTheConfiguredKind) {
+  test::TempDir dir;
+  test::write_bytes(dir / "CRAFT.DAT", craft_dat("K\\", "D\\", {{"HP", 0}, {"PAT", 1}}));
+  auto lines = run_reader(dir.path, dir.path, {"PAT.IDX", "OTHER.IDX", "HP.IDX", "X.IDX"});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 1), "2");
+  EXPECT_EQ(lines[1].substr(0, 1), "0");
+  EXPECT_EQ(lines[2].substr(0, 1), "1");
+  EXPECT_EQ(lines[3].substr(0, 1), "0");
+
+  // The kind the configuration gave ([HPATIO]) is what each file starts from.
+  lines = run_reader(dir.path, dir.path, {"HP.IDX", "OTHER.IDX"}, ForumKind::Patio);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 1), "1");
+  EXPECT_EQ(lines[1].substr(0, 1), "2");
+}
+
+TEST(CraftDat, AirWithAndWithoutBackslashAndUnset) {
+  test::TempDir dir;
+  test::make_dir(dir / "air");
+  test::write_bytes(dir / "air/CRAFT.DAT", craft_dat("SIGN\\", "DATA\\", {}));
+  test::write_bytes(dir / "CRAFT.DAT", craft_dat("HERE\\", "HERE\\", {}));
+  const std::string expected_air = "0 1 [SIGN\\] [DATA\\]";
+  EXPECT_EQ(run_reader(dir.path, dir / "air", {"A.IDX"}),
+            std::vector<std::string>{expected_air});
+  EXPECT_EQ(run_reader(dir.path, dir / "air\\", {"A.IDX"}),
+            std::vector<std::string>{expected_air});
+  EXPECT_EQ(run_reader(dir.path, std::string("air"), {"A.IDX"}),
+            std::vector<std::string>{expected_air});
+  // Unset or empty: CRAFT.DAT in the current directory.
+  EXPECT_EQ(run_reader(dir.path, std::nullopt, {"A.IDX"}),
+            std::vector<std::string>{"0 1 [HERE\\] [HERE\\]"});
+  EXPECT_EQ(run_reader(dir.path, std::string(""), {"A.IDX"}),
+            std::vector<std::string>{"0 1 [HERE\\] [HERE\\]"});
+  // Missing: nothing changes.
+  EXPECT_EQ(run_reader(dir.path, dir / "nowhere", {"A.IDX"}),
+            std::vector<std::string>{"0 0 [] [CFG\\]"});
+}
+
+TEST(CraftDat, ForeignOrShortFilesChangeNothing) {
+  const std::string unchanged = "0 0 [] [CFG\\]";
+  std::string good = craft_dat("SIGN\\", "DATA\\", {{"PAT", 1}});
+  struct Case { std::string name; std::string bytes; std::string expected; };
+  std::string second_word = good;
+  second_word[2] = '\x01';
+  std::string swapped = good;
+  swapped[0] = '\x24';
+  swapped[1] = '\x17';
+  const Case cases[] = {
+      {"good", good, "2 1 [SIGN\\] [DATA\\]"},
+      {"second word not zero", second_word, unchanged},
+      {"byte order swapped", swapped, unchanged},
+      {"three bytes", good.substr(0, 3), unchanged},
+      {"ends inside the directory block", good.substr(0, 8259), unchanged},
+      {"ends after the directory block", good.substr(0, 8260), "0 1 [SIGN\\] [DATA\\]"},
+      // The patio record is cut one byte short: only full records count.
+      {"ends inside the first record", good.substr(0, party_table_at + 96), "0 1 [SIGN\\] [DATA\\]"},
+      {"ends after the first record", good.substr(0, party_table_at + 97), "2 1 [SIGN\\] [DATA\\]"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::write_bytes(dir / "CRAFT.DAT", c.bytes);
+    EXPECT_EQ(run_reader(dir.path, dir.path, {"PAT.IDX"}), std::vector<std::string>{c.expected})
+        << c.name;
+  }
+}
+
+TEST(CraftDat, DirectoryStringsFillTheirSlotsWithoutCut) {
+  test::TempDir dir;
+  std::string sign(128, 'S');   // no NUL in its slot: taken whole
+  std::string data(150, 'D');   // longer than 49, NUL inside its slot
+  std::string bytes = craft_dat(sign, data, {});
+  bytes.replace(data_dir_at + 192, 4, "XXXX");  // behind the slot: not part of it
+  test::write_bytes(dir / "CRAFT.DAT", bytes);
+  EXPECT_EQ(run_reader(dir.path, dir.path, {"A.IDX"}),
+            std::vector<std::string>{"0 1 [" + sign + "] [" + data + "]"});
+
+  std::string full_data(192, 'D');
+  test::write_bytes(dir / "CRAFT.DAT", craft_dat("S\\", full_data, {}));
+  EXPECT_EQ(run_reader(dir.path, dir.path, {"A.IDX"}),
+            std::vector<std::string>{"0 1 [S\\] [" + full_data + "]"});
+}
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,383 @@
+// Compiled to CP932: the expected texts here are Shift-JIS bytes, written
+// out independently of the program's own texts.
+#include "index/index_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "index/child_run.h"
+#include "index/console_input.h"
+#include "index/working_copy.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+// --- The dialogue's texts, as the user sees them ---------------------------
+
+std::string announce(const std::string& name) {
+  return "\n ★★★ 操作対象ファイル名 = " + name + " ★★★\n";
+}
+
+std::string forum_room_line(const std::string& number) {
+  return "２．会議室番号       = " + number + "\n";
+}
+const std::string home_party_room_line = "２．ＨＰなので会議室番号はありません\n";
+const std::string patio_room_line = "２．PATIOなので会議室番号は 1 に固定です\n";
+
+std::string display(const std::string& forum, const std::string& room_line,
+                    const std::string& title) {
+  return "\n ==== 現在のインデックスファイル情報 ====\n\n"
+         "１．正式フォーラム名 = " + forum + "\n" + room_line +
+         "３．会議室タイトル   = " + title + "\n"
+         "４．会議室タイトルを看板ファイルより取得する\n";
+}
+
+const std::string menu = "\n変更する項目番号(1-4)を入力してください。（ 0 で終了）\n\n";
+const std::string item_prompt = "項目番号(0-4) >";
+const std::string not_found = "看板ファイルに該当する会議室の情報がみつかりませんでした\n";
+const std::string another = "他の項目を修正しますか？ (y/n) : ";
+const std::string final_question = "\nこの内容でインデックスファイルを修正して良いですか？ (y/n) :";
+
+std::string forum_name_asked(const std::string& shown) {
+  return "フォーラム名 = フォーラム名を次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
+}
+std::string room_number_asked(const std::string& shown) {
+  return "会議室番号 = 会議室番号を次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
+}
+std::string title_confirm(const std::string& shown) {
+  return "会議室タイトルを次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
+}
+std::string room_title_asked(const std::string& shown) {
+  return "会議室タイトル（半角40字以下） = " + title_confirm(shown);
+}
+std::string signboard_missing(const std::string& path) {
+  return "看板ファイル( " + path + " ) が見つかりません\n";
+}
+std::string title_taken(const std::string& title) { return "会議室タイトル： " + title + "\n"; }
+
+TEST(EditorTexts, SomeTextsAgainstTheirBytes) {
+  EXPECT_EQ(item_prompt, test::from_hex("8D 80 96 DA 94 D4 8D 86 28 30 2D 34 29 20 3E"));
+  EXPECT_EQ(another, test::from_hex("91 BC 82 CC 8D 80 96 DA 82 F0 8F 43 90 B3 82 B5 82 DC 82 B7 "
+                                    "82 A9 81 48 20 28 79 2F 6E 29 20 3A 20"));
+  EXPECT_EQ(home_party_room_line,
+            test::from_hex("82 51 81 44 82 67 82 6F 82 C8 82 CC 82 C5 89 EF 8B 63 8E BA 94 D4 "
+                           "8D 86 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
+  EXPECT_EQ(announce("X"), test::from_hex("0A 20 81 9A 81 9A 81 9A 20 91 80 8D EC 91 CE 8F DB 83 "
+                                          "74 83 40 83 43 83 8B 96 BC 20 3D 20 58 20 81 9A 81 9A "
+                                          "81 9A 0A"));
+  EXPECT_EQ(title_taken("X"), test::from_hex("89 EF 8B 63 8E BA 83 5E 83 43 83 67 83 8B 81 46 20 58 0A"));
+  EXPECT_EQ(signboard_missing("P"), test::from_hex("8A C5 94 C2 83 74 83 40 83 43 83 8B 28 20 50 20 29 "
+                                                   "20 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0A"));
+}
+
+// --- Running the editor on a fixture file ----------------------------------
+
+// A header whose text fields hold bytes behind their NULs, and data behind
+// the header: a write must change the field's bytes and nothing else.
+std::string index_file() {
+  std::string bytes(110, '\0');
+  std::string format = "qorv index file ver1.9";
+  bytes.replace(0, format.size(), format);
+  for (std::size_t i = 23; i < 55; ++i) bytes[i] = static_cast<char>(0x80 + i);
+  bytes[55] = 3;
+  bytes.replace(57, 12, std::string("FABCD\0zzzzzz", 12));
+  bytes.replace(69, 41, std::string("Old title\0", 10) + std::string(31, 'q'));
+  return bytes + "rest of the index file\x01\x02";
+}
+
+struct EditRun {
+  int result = -1;
+  std::string out;
+  std::string err;
+  std::string file;  // the index file afterwards
+};
+
+constexpr int not_index_file = static_cast<int>(EditResult::NotIndexFile);
+constexpr int done = static_cast<int>(EditResult::Done);
+constexpr int store_failed = static_cast<int>(EditResult::StoreFailed);
+
+struct EditSetup {
+  std::string target = "ABCD_3.IDX";
+  ForumKind kind = ForumKind::Forum;
+  bool auto_title = false;
+  std::string signboard;          // contents of the signboard file ABCD_, when given
+  bool signboard_here = false;    // signboard_dir empty, file in the current directory
+  bool read_only_stream = false;  // the stream cannot be written
+  std::string file = index_file();
+};
+
+EditRun run_editor(const EditSetup& setup, const std::string& input, test::TempDir& dir) {
+  test::make_dir(dir / "kanban");
+  std::string path = dir / setup.target;
+  test::write_bytes(path, setup.file);
+  if (!setup.signboard.empty()) {
+    test::write_bytes(setup.signboard_here ? dir / "ABCD_" : dir / "kanban/ABCD_", setup.signboard);
+  }
+  test::ChildResult r = test::run_in_child(input, [&] {
+    ::alarm(20);  // a dialogue that never ends is a failure, not a hang
+    if (::chdir(dir.path.c_str()) != 0) return 100;
+    SuiteSettings settings;
+    settings.target_path = setup.target;
+    settings.forum_kind = setup.kind;
+    settings.auto_title = setup.auto_title ? 1 : 0;
+    if (!setup.signboard_here) settings.signboard_dir = dir / "kanban/";
+    std::optional<DosFile> stream = setup.read_only_stream ? open_file(path, OpenMode::Read)
+                                                           : open_index_file(settings, path);
+    if (!stream) return 101;
+    return static_cast<int>(edit_index_header(settings, *stream, path));
+  });
+  return {r.exit_code, r.out, r.err, test::read_bytes(path)};
+}
+
+EditRun run_editor(const EditSetup& setup, const std::string& input) {
+  test::TempDir dir;
+  return run_editor(setup, input, dir);
+}
+
+std::string with(std::string bytes, std::size_t offset, const std::string& part) {
+  return bytes.replace(offset, part.size(), part);
+}
+
+const std::string start = announce("ABCD_3.IDX") + display("FABCD", forum_room_line("3"), "Old title") + menu;
+
+TEST(Editor, ChoiceZeroFirstEndsWithoutQuestionOrWrite) {
+  EditRun run = run_editor({}, "0\n");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, start + item_prompt);
+  EXPECT_EQ(run.file, index_file());
+}
+
+TEST(Editor, DisplayShowsNegativeNumbersAndFieldsWithoutNul) {
+  EditSetup setup;
+  setup.file = with(index_file(), 55, "\xFF\xFF" "ABCDEFGHIJKL");  // no NUL in the forum name
+  EditRun run = run_editor(setup, "0\n");
+  EXPECT_EQ(run.out, announce("ABCD_3.IDX") +
+                         display("ABCDEFGHIJKL", forum_room_line("-1"), "Old title") + menu +
+                         item_prompt);
+}
+
+TEST(Editor, ForumNameChangedAndWritten) {
+  EditRun run = run_editor({}, "1\nNEWNAME\ny\nn\ny\n");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("NEWNAME") + another +
+                         display("NEWNAME", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.file, with(index_file(), 57, std::string("NEWNAME\0", 8)));
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Editor, FieldValuesAreCutToTheirLimits) {
+  struct Case {
+    std::string item, typed, shown;
+    std::size_t offset;
+    std::string stored;
+  };
+  const std::string t45 = "0123456789012345678901234567890123456789ABCDE";
+  const Case cases[] = {
+      {"1", "ABCDEFGHIJKLM", "ABCDEFGHIJK", 57, std::string("ABCDEFGHIJK\0", 12)},
+      {"1", "", "", 57, std::string("\0", 1)},  // an empty value empties the field
+      {"2", "123", "12", 55, "\x0C\x00"},
+      {"2", "-5", "-5", 55, "\xFB\xFF"},
+      {"2", "ab", "ab", 55, std::string("\0\0", 2)},
+      {"2", " 7", " 7", 55, std::string("\x07\0", 2)},
+      {"3", t45, t45.substr(0, 40), 69, t45.substr(0, 40) + std::string("\0", 1)},
+      // The plain byte cut of a field may keep a lead byte alone; the user saw it.
+      {"3", std::string(39, 'a') + "会", std::string(39, 'a') + "\x89", 69,
+       std::string(39, 'a') + "\x89" + std::string("\0", 1)},
+  };
+  for (const auto& c : cases) {
+    EditRun run = run_editor({}, c.item + "\n" + c.typed + "\ny\nn\ny\n");
+    std::string asked = c.item == "1"   ? forum_name_asked(c.shown)
+                        : c.item == "2" ? room_number_asked(c.shown)
+                                        : room_title_asked(c.shown);
+    EXPECT_NE(run.out.find(asked + another), std::string::npos) << c.typed;
+    EXPECT_EQ(run.file, with(index_file(), c.offset, c.stored)) << c.typed;
+  }
+}
+
+TEST(Editor, RoomNumberShownAfterTheChangeAndOtherItemsAfterAYes) {
+  // 05 begins with 0 but is a change; the next cycle shows the display again.
+  EditRun run = run_editor({}, "2\n05\ny\ny\n3\nNew\ny\nn\ny\n");
+  EXPECT_EQ(run.out, start + item_prompt + room_number_asked("05") + another +
+                         display("FABCD", forum_room_line("5"), "Old title") + menu + item_prompt +
+                         room_title_asked("New") + another +
+                         display("FABCD", forum_room_line("5"), "New") + final_question);
+  EXPECT_EQ(run.file, with(with(index_file(), 55, std::string("\x05\0", 2)), 69,
+                           std::string("New\0", 4)));
+}
+
+TEST(Editor, FieldAnsweredNoRepeatsThePromptWithoutTheDisplay) {
+  EditRun run = run_editor({}, "1\nX\nn\n\n9\n0\n");
+  // Then an empty line and an unknown item: the prompt again each time.
+  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + item_prompt + item_prompt +
+                         item_prompt);
+  EXPECT_EQ(run.file, index_file());
+}
+
+TEST(Editor, FinalQuestionAnsweredNoWritesNothing) {
+  EditRun run = run_editor({}, "1\nX\ny\nn\nn\n");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + another +
+                         display("X", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.file, index_file());
+}
+
+TEST(Editor, YesIsAFirstByteOfYInEitherCase) {
+  struct Case { std::string answer; bool yes; };
+  const Case cases[] = {{"y", true}, {"Y", true}, {"yes", true}, {"Yes", true},
+                        {"", false}, {"n", false}, {" y", false}, {"ｙ", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_yes_answer(c.answer), c.yes) << c.answer;
+    EditRun run = run_editor({}, "1\nX\ny\nn\n" + c.answer + "\n");
+    EXPECT_EQ(run.file == index_file(), !c.yes) << c.answer;
+  }
+}
+
+TEST(Editor, EndOfInputEndsTheDialogue) {
+  // In a field prompt: the confirmation reads an empty line, the item
+  // prompt then reads "0".
+  EditRun run = run_editor({}, "1\nX\n");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + item_prompt);
+  EXPECT_EQ(run.file, index_file());
+
+  // After a change: no further change, and the final question is a no.
+  run = run_editor({}, "1\nX\ny");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + another +
+                         display("X", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.file, index_file());
+
+  run = run_editor({}, "");
+  EXPECT_EQ(run.out, start + item_prompt);
+}
+
+TEST(Editor, LongLinesKeepTheirFirstBytes) {
+  // The rest of a line longer than 99 bytes is dropped, not read as the next answer.
+  EditRun run = run_editor({}, "1" + std::string(150, 'y') + "\nNAME\ny\nn\ny\n");
+  EXPECT_EQ(run.file, with(index_file(), 57, std::string("NAME\0", 5)));
+}
+
+TEST(Editor, FilesWithoutTheMagicAreLeftAlone) {
+  for (const std::string& bytes : {"QORV INDEX file ver1.9" + std::string(100, '\0'),
+                                   index_file().substr(0, 109), std::string()}) {
+    EditSetup setup;
+    setup.file = bytes;
+    EditRun run = run_editor(setup, "1\nX\ny\nn\ny\n");
+    EXPECT_EQ(run.result, not_index_file);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.file, bytes);
+  }
+}
+
+TEST(Editor, FailedWriteIsReported) {
+  EditSetup setup;
+  setup.read_only_stream = true;
+  EditRun run = run_editor(setup, "1\nX\ny\nn\ny\n");
+  EXPECT_EQ(run.result, store_failed);
+  EXPECT_NE(run.err.find("ABCD_3.IDX"), std::string::npos) << run.err;
+  EXPECT_EQ(run.file, index_file());
+
+  // Declined at the final question: nothing to store, nothing failed.
+  run = run_editor(setup, "1\nX\ny\nn\nn\n");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.err, "");
+}
+
+// --- The room title from the signboard file --------------------------------
+
+std::string room_line(const std::string& token, const std::string& title) {
+  std::string line = token;
+  line.resize(28, ' ');
+  return line + title + "\r\n";
+}
+
+const std::string signboard = "ABCD forum\r\n番号　発言 (未読)  タイトル\r\n" +
+                              room_line("1", "第一会議室") + room_line("3", "Room three") +
+                              room_line("3", "Second three");
+
+TEST(Editor, SignboardTitleTaken) {
+  test::TempDir dir;
+  EditSetup setup;
+  setup.signboard = signboard;
+  EditRun run = run_editor(setup, "4\ny\nn\ny\n", dir);
+  EXPECT_EQ(run.out, start + item_prompt + title_confirm("Room three") + another +
+                         display("FABCD", forum_room_line("3"), "Room three") + final_question);
+  // Forty bytes of title and NULs; the field's last byte stays.
+  EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
+}
+
+TEST(Editor, SignboardTitleDeclinedOrNotFound) {
+  EditSetup setup;
+  setup.signboard = signboard;
+  // Declined: no message, the prompt repeats; the second line of room 3 is not offered.
+  EditRun run = run_editor(setup, "4\nn\n0\n");
+  EXPECT_EQ(run.out, start + item_prompt + title_confirm("Room three") + item_prompt);
+  EXPECT_EQ(run.file, index_file());
+
+  setup.target = "ABCD_5.IDX";  // no line for room 5
+  run = run_editor(setup, "4\n0\n");
+  EXPECT_EQ(run.out, announce("ABCD_5.IDX") + display("FABCD", forum_room_line("3"), "Old title") +
+                         menu + item_prompt + not_found + item_prompt);
+
+  test::TempDir dir;
+  setup = EditSetup{};  // no signboard file
+  run = run_editor(setup, "4\n0\n", dir);
+  EXPECT_EQ(run.out, start + item_prompt + signboard_missing(dir / "kanban/ABCD_") + not_found +
+                         item_prompt);
+  EXPECT_EQ(run.file, index_file());
+}
+
+TEST(Editor, AutoTitleWritesWithoutQuestions) {
+  EditSetup setup;
+  setup.auto_title = true;
+  setup.signboard = signboard;
+  EditRun run = run_editor(setup, "");
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, announce("ABCD_3.IDX") + title_taken("Room three"));
+  EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
+
+  // The signboard file in the current directory when no directory is known.
+  setup.signboard_here = true;
+  setup.target = "ABCD%1.IDX";
+  run = run_editor(setup, "");
+  EXPECT_EQ(run.out, announce("ABCD%1.IDX") + title_taken("第一会議室"));
+  EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
+
+  test::TempDir dir;
+  setup = EditSetup{};
+  setup.auto_title = true;
+  run = run_editor(setup, "", dir);
+  EXPECT_EQ(run.result, done);
+  EXPECT_EQ(run.out, announce("ABCD_3.IDX") + signboard_missing(dir / "kanban/ABCD_") + not_found);
+  EXPECT_EQ(run.file, index_file());
+}
+
+TEST(Editor, HomePartyShowsNoRoomNumberAndTakesTheFirstLine) {
+  EditSetup setup;
+  setup.kind = ForumKind::HomeParty;
+  setup.signboard = "ＨＰの題名\r\n" + signboard;
+  EditRun run = run_editor(setup, "2\n4\ny\nn\ny\n");
+  std::string hp_start = announce("ABCD_3.IDX") + display("FABCD", home_party_room_line, "Old title") + menu;
+  // Item 2 does nothing; the title is shown with its line end.
+  EXPECT_EQ(run.out, hp_start + item_prompt + item_prompt + title_confirm("ＨＰの題名\n") + another +
+                         display("FABCD", home_party_room_line, "ＨＰの題名") + final_question);
+  EXPECT_EQ(run.file, with(index_file(), 69, "ＨＰの題名" + std::string(30, '\0')));
+}
+
+TEST(Editor, PatioShowsTheFixedLineAndTakesRoomOne) {
+  EditSetup setup;
+  setup.kind = ForumKind::Patio;
+  setup.signboard = signboard;
+  EditRun run = run_editor(setup, "2\n4\ny\nn\ny\n");
+  std::string patio_start = announce("ABCD_3.IDX") + display("FABCD", patio_room_line, "Old title") + menu;
+  EXPECT_EQ(run.out, patio_start + item_prompt + item_prompt + title_confirm("第一会議室") + another +
+                         display("FABCD", patio_room_line, "第一会議室") + final_question);
+  EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
+}
+
+}  // namespace
+}  // namespace veldmor

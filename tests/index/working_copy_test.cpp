@@ -1,0 +1,569 @@
+// The working copy and the archive round trip, with the real LZH archiver
+// and with misbehaving archivers of the tests' own.
+#include "index/working_copy.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "index/index_header.h"
+#include "platform/console.h"
+#include "platform/host_path.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::file_exists;
+using test::read_bytes;
+using test::TempDir;
+
+// Files written behind the layer's back: its cached listings are dropped.
+void write_bytes(const std::string& path, const std::string& bytes) {
+  test::write_bytes(path, bytes);
+  forget_directory_cache();
+}
+
+const std::string lha = "/usr/bin/lha";
+const std::string lhasa = "/usr/bin/lhasa";
+
+void write_script(const std::string& path, const std::string& body) {
+  write_bytes(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+// A 110-byte header with the magic, then a body that tells the files apart.
+std::string index_file(const std::string& tag, std::int16_t room = 3) {
+  std::string bytes = std::string("qorv index file ver1.9") + std::string(33, '\0');
+  bytes += static_cast<char>(room & 0xFF);
+  bytes += static_cast<char>((room >> 8) & 0xFF);
+  bytes += std::string("FORUM") + std::string(7, '\0');
+  bytes += std::string("TITLE ") + tag + std::string(41 - 6 - tag.size(), '\0');
+  for (int i = 0; i < 40; ++i) bytes += "body of " + tag + " ";
+  return bytes;
+}
+
+std::string with_room(std::string bytes, std::int16_t room) {
+  bytes[55] = static_cast<char>(room & 0xFF);
+  bytes[56] = static_cast<char>((room >> 8) & 0xFF);
+  return bytes;
+}
+
+// What an LZH archive holds, all members one after the other.
+std::string archive_content(const std::string& path) {
+  auto r = test::run_program(lhasa, {"pq", path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+// Member names that the archiver lists.
+std::vector<std::string> archive_members(const std::string& path) {
+  auto r = test::run_program(lha, {"l", path});
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  int rule = 0;
+  while (pos < r.out.size()) {
+    std::size_t end = r.out.find('\n', pos);
+    if (end == std::string::npos) end = r.out.size();
+    std::string line = r.out.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("----------", 0) == 0) {
+      ++rule;
+      continue;
+    }
+    if (rule == 1) names.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  return names;
+}
+
+// An archive made as on DOS: the archiver run in the file's directory with
+// the bare name.
+void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch) {
+  std::string dir = scratch / "dosmade";
+  std::filesystem::remove_all(dir);
+  test::make_dir(dir);
+  write_bytes(dir + "/QORVIND.$$$", content);
+  test::RunOptions options;
+  options.cwd = dir;
+  auto r = test::run_program(lha, {"a", archive, "QORVIND.$$$"}, options);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  forget_directory_cache();
+  ASSERT_EQ(archive_content(archive), content);
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+struct PathGuard {
+  std::string saved;
+  explicit PathGuard(const std::string& prepend) {
+    const char* old = std::getenv("PATH");
+    saved = old != nullptr ? old : "/usr/bin:/bin";
+    ::setenv("PATH", (prepend + ":" + saved).c_str(), 1);
+  }
+  ~PathGuard() { ::setenv("PATH", saved.c_str(), 1); }
+};
+
+struct ArchivedIndex : ::testing::Test {
+  TempDir dir;
+  std::string log = dir / "log";
+  std::string work = dir / "work";
+  std::string bin = dir / "bin";
+  std::string target = log + "/ABCD_3.IDX";
+  std::string original = index_file("original");
+  std::string edited = with_room(original, 12);
+  SuiteSettings settings;
+  PathGuard path{std::string(VELDMOR_SOURCE_DIR) + "/tools:" + bin};
+
+  void SetUp() override {
+    test::make_dir(log);
+    test::make_dir(work);
+    test::make_dir(bin);
+    settings.index_mode = 2;
+    settings.work_dir = work + "/";
+    settings.unpack_template = "lha eiqw=$d $z";
+    settings.pack_template = "veldmor-lha-pack $z $f";
+    forget_directory_cache();
+  }
+
+  std::string w() const { return work + "/QORVIND.$$$"; }
+  std::string aside(int n) const { return set_aside_path(settings, n); }
+  std::string backup() const { return log + "/.ABCD_3.IDX.veldmor-backup"; }
+  std::string keep() const { return work + "/.QORVIND.$$$.veldmor-keep"; }
+
+  // Opens, sets the room number, writes the header and closes: the editor's
+  // part of the round trip. Returns close_index_file's result.
+  bool edit(std::int16_t room, const std::string& file) {
+    auto stream = open_index_file(settings, file);
+    if (!stream) {
+      ADD_FAILURE() << "open_index_file gave none for " << file;
+      return false;
+    }
+    IndexHeader header;
+    EXPECT_EQ(read_index_header(*stream, header), HeaderRead::Ok);
+    EXPECT_TRUE(has_index_magic(header));
+    header.room_number = room;
+    EXPECT_TRUE(write_index_header(*stream, header));
+    return close_index_file(settings, &*stream, file);
+  }
+  bool edit(std::int16_t room) { return edit(room, target); }
+};
+
+std::string captured_stderr_of(const std::function<void()>& fn) {
+  ::testing::internal::CaptureStderr();
+  fn();
+  console_flush();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ArchivedIndex, PlainTargetGoesIntoArchivedFormAndComesBackForTheNextEdit) {
+  write_bytes(target, original);
+  auto stream = open_index_file(settings, target);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(read_bytes(target), original);  // stays until the pack
+  EXPECT_EQ(read_bytes(w()), original);
+  IndexHeader header;
+  ASSERT_EQ(read_index_header(*stream, header), HeaderRead::Ok);
+  header.room_number = 12;
+  ASSERT_TRUE(write_index_header(*stream, header));
+  ASSERT_TRUE(close_index_file(settings, &*stream, target));
+
+  EXPECT_NE(read_bytes(target).substr(0, 10), "qorv index");
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(archive_members(target), Names{"QORVIND.$$$"});
+  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});  // no backup, no archiver leftovers
+
+  // The next edit unpacks it and packs it back into the same one member.
+  ASSERT_TRUE(edit(13));
+  EXPECT_EQ(archive_content(target), with_room(original, 13));
+  EXPECT_EQ(archive_members(target), Names{"QORVIND.$$$"});
+  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+}
+
+TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
+  std::string cwd = dir / "cwd";
+  test::make_dir(cwd);
+  std::string old_cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  settings.work_dir = "";
+  make_archive(target, original, dir);
+  write_bytes(log + "/ABCD_3.bak", "a file of the user's");
+
+  bool ok = edit(12);
+  ASSERT_EQ(::chdir(old_cwd.c_str()), 0);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(archive_members(target), Names{"QORVIND.$$$"});
+  EXPECT_EQ(names_in(cwd), Names{});
+  EXPECT_EQ(read_bytes(log + "/ABCD_3.bak"), "a file of the user's");
+  EXPECT_EQ(names_in(log), (Names{"ABCD_3.IDX", "ABCD_3.bak"}));
+}
+
+TEST_F(ArchivedIndex, TargetWithoutExtensionIsPackedUnderItsOwnName) {
+  std::string bare = log + "/ABCD_3";
+  write_bytes(bare, "x");
+  if (host_path(bare + ".") != bare) GTEST_SKIP() << "the layer does not yet map \"ABC.\" to ABC";
+  write_bytes(bare, original);
+  ASSERT_TRUE(edit(12, bare));
+  EXPECT_EQ(archive_content(bare), edited);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3"});
+}
+
+TEST_F(ArchivedIndex, MemberThatIsNoIndexFileStaysAndIsSetAsideByTheNextUnpack) {
+  std::string foreign = "not an index file at all, but long enough to be read as a header ..........";
+  make_archive(target, foreign, dir);
+  auto stream = open_index_file(settings, target);
+  ASSERT_TRUE(stream);
+  IndexHeader header;
+  read_index_header(*stream, header);
+  EXPECT_FALSE(has_index_magic(header));
+  close_file(*stream);  // the editor's plain close: nothing is packed
+  EXPECT_EQ(read_bytes(w()), foreign);
+
+  std::string other = log + "/OTHER.IDX";
+  make_archive(other, original, dir);
+  ASSERT_TRUE(edit(12, other));
+  EXPECT_EQ(read_bytes(aside(1)), foreign);
+  EXPECT_EQ(archive_content(other), edited);
+  EXPECT_EQ(archive_content(target), foreign);
+}
+
+TEST_F(ArchivedIndex, SetAsideTakesTheFirstFreeNumber) {
+  struct Case {
+    Names present;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"QORVIND.$$$"}, "QORVIND.001"},
+      {{"QORVIND.$$$", "QORVIND.001"}, "QORVIND.002"},
+      {{"QORVIND.$$$", "QORVIND.001", "QORVIND.003"}, "QORVIND.002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.present));
+    std::filesystem::remove_all(work);
+    test::make_dir(work);
+    for (const std::string& name : c.present) write_bytes(work + "/" + name, name);
+    forget_directory_cache();
+    SetAsideResult r = set_aside_working_copy(settings);
+    if (c.expected.empty()) {
+      EXPECT_EQ(r.outcome, SetAsideOutcome::NothingThere);
+      continue;
+    }
+    EXPECT_EQ(r.outcome, SetAsideOutcome::SetAside);
+    EXPECT_EQ(r.path, work + "/" + c.expected);
+    EXPECT_EQ(read_bytes(work + "/" + c.expected), "QORVIND.$$$");
+    EXPECT_FALSE(file_exists(w()));
+  }
+}
+
+TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
+  write_bytes(target, original);
+  write_bytes(w(), "edit of an earlier run");
+  for (int n = 1; n <= 999; ++n) write_bytes(aside(n), "x");
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("all taken"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(w()), "edit of an earlier run");
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_EQ(read_bytes(aside(999)), "x");
+}
+
+TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
+  for (std::uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(int(mode));
+    settings.index_mode = mode;
+    settings.pack_template = "false";
+    write_bytes(target, original);
+    ASSERT_TRUE(edit(12));
+    EXPECT_EQ(read_bytes(target), edited);
+    EXPECT_EQ(names_in(work), Names{});
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  }
+}
+
+TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
+  make_archive(target, original, dir);
+  std::string before = read_bytes(target);
+  struct Case {
+    std::string unpack;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"false $z", "false " + target + " (exit status 1)"},
+      {"NOSUCHARC e $z", "NOSUCHARC e " + target + " (exit status 127)"},
+      {"lha eiqw=$d", "lha eiqw=" + work + "/ (exit status"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unpack);
+    settings.unpack_template = c.unpack;
+    std::optional<DosFile> stream;
+    std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+    EXPECT_FALSE(stream);
+    EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+    EXPECT_EQ(read_bytes(target), before);
+  }
+  // The copy of a plain target into a work directory that is not there.
+  write_bytes(target, original);
+  settings.work_dir = dir / "nodir/";
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("copy " + target + "," + dir / "nodir/QORVIND.$$$"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(target), original);
+}
+
+// A pack command that fails its check in each way an archiver can: the
+// target keeps its content, the edit is in QORVIND.001, nothing else is left.
+TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
+  struct Case {
+    std::string name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"exits non-zero", "exit 3\n"},
+      {"exits 0 and writes nothing", "exit 0\n"},
+      {"removes its input", "rm -f \"$2\"\nexit 0\n"},
+      {"removes its input and fails", "rm -f \"$2\"\nexit 1\n"},
+      {"leaves garbage and fails", "printf garbage > \"$1\"\nexit 1\n"},
+  };
+  for (bool archived_before : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (archived_before ? ", archive before" : ", plain before"));
+      std::filesystem::remove_all(work);
+      std::filesystem::remove_all(log);
+      test::make_dir(work);
+      test::make_dir(log);
+      forget_directory_cache();
+      if (archived_before) {
+        make_archive(target, original, dir);
+      } else {
+        write_bytes(target, original);
+      }
+      std::string target_before = read_bytes(target);
+      write_script(bin + "/badpack", c.script);
+      settings.pack_template = "veldmor-lha-pack $z $f";
+      auto stream = open_index_file(settings, target);
+      ASSERT_TRUE(stream);
+      settings.pack_template = "badpack $z $f";
+      IndexHeader header;
+      read_index_header(*stream, header);
+      header.room_number = 12;
+      write_index_header(*stream, header);
+      bool ok = true;
+      std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(read_bytes(target), target_before);
+      EXPECT_EQ(read_bytes(aside(1)), edited);
+      EXPECT_NE(err.find("badpack " + target), std::string::npos) << err;
+      EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
+      EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+      EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+    }
+  }
+}
+
+TEST_F(ArchivedIndex, LeftBackupIsPutBackReportedOrRemoved) {
+  // Target missing: put back, by the open of another file in the directory.
+  write_bytes(backup(), original);
+  std::string other = log + "/OTHER.IDX";
+  write_bytes(other, index_file("other"));
+  std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(5, other)); });
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_FALSE(file_exists(backup()));
+  EXPECT_NE(err.find(backup()), std::string::npos) << err;
+
+  // Target present with other bytes: both stay, the target is skipped.
+  make_archive(target, edited, dir);
+  std::string packed = read_bytes(target);
+  write_bytes(backup(), original);
+  std::optional<DosFile> stream;
+  err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find(backup()), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(backup()), original);
+  EXPECT_EQ(read_bytes(target), packed);
+  EXPECT_FALSE(file_exists(w()));
+
+  // The same bytes: the backup goes and the file is worked on.
+  write_bytes(backup(), packed);
+  err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+  EXPECT_FALSE(file_exists(backup()));
+  EXPECT_EQ(archive_content(target), with_room(original, 13));
+}
+
+// The process is stopped at a chosen step: by SIGKILL from the archiver, by
+// SIGKILL while the editor holds the file, or by SIGTERM/SIGINT during the
+// pack. Every content must still be in a named file; the next run tidies up.
+struct StoppedRun : ArchivedIndex {
+  void start(bool archived_before) {
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(log);
+    test::make_dir(work);
+    test::make_dir(log);
+    if (archived_before) {
+      make_archive(target, original, dir);
+    } else {
+      write_bytes(target, original);
+    }
+    forget_directory_cache();
+  }
+
+  // Open, header write and close in a child of its own process group;
+  // returns its wait status.
+  int run_child(bool kill_before_close = false) {
+    console_flush();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      auto stream = open_index_file(settings, target);
+      if (!stream) _exit(10);
+      IndexHeader header;
+      read_index_header(*stream, header);
+      header.room_number = 12;
+      write_index_header(*stream, header);
+      if (kill_before_close) ::raise(SIGKILL);
+      bool ok = close_index_file(settings, &*stream, target);
+      console_flush();
+      _exit(ok ? 0 : 11);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    forget_directory_cache();
+    return status;
+  }
+
+  static bool killed_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+  // The next run with the real archiver opens and closes the file without
+  // a change: the original is packed at the target, the edit set aside.
+  void next_run_keeps_both() {
+    settings.unpack_template = "lha eiqw=$d $z";
+    settings.pack_template = "veldmor-lha-pack $z $f";
+    std::string err = captured_stderr_of([&] {
+      auto stream = open_index_file(settings, target);
+      ASSERT_TRUE(stream);
+      EXPECT_TRUE(close_index_file(settings, &*stream, target));
+    });
+    EXPECT_EQ(archive_content(target), original) << err;
+    EXPECT_EQ(read_bytes(aside(1)), edited) << err;
+    EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  }
+};
+
+TEST_F(StoppedRun, KilledBeforeThePackWrites) {
+  write_script(bin + "/killpack", "kill -KILL $PPID\nsleep 1\n");
+  for (bool archived_before : {false, true}) {
+    SCOPED_TRACE(archived_before ? "archive before" : "plain before");
+    start(archived_before);
+    std::string target_before = read_bytes(target);
+    settings.pack_template = "killpack $z $f";
+    ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+    // The original is in the backup (and still at the target when it was an
+    // archive, which is copied); the edit is in the working copy.
+    EXPECT_EQ(read_bytes(backup()), target_before);
+    EXPECT_EQ(file_exists(target), archived_before);
+    EXPECT_EQ(read_bytes(w()), edited);
+    EXPECT_EQ(read_bytes(keep()), edited);
+    next_run_keeps_both();
+  }
+}
+
+TEST_F(StoppedRun, KilledAfterThePackWroteKeepsTheBackupUntilTheUserDecides) {
+  write_script(bin + "/packkill", "veldmor-lha-pack \"$@\"\nkill -KILL $PPID\nsleep 1\n");
+  start(false);
+  settings.pack_template = "packkill $z $f";
+  ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(read_bytes(backup()), original);
+
+  settings.pack_template = "veldmor-lha-pack $z $f";
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find(backup()), std::string::npos) << err;
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(read_bytes(backup()), original);
+  EXPECT_EQ(read_bytes(w()), edited);
+}
+
+TEST_F(StoppedRun, KilledWhileTheEditorHoldsTheFile) {
+  start(false);
+  ASSERT_TRUE(killed_by(run_child(true), SIGKILL));
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_EQ(read_bytes(w()), edited);
+  next_run_keeps_both();
+}
+
+TEST_F(StoppedRun, KilledDuringTheUnpack) {
+  write_script(bin + "/killunpack", "kill -KILL $PPID\nsleep 1\n");
+  start(true);
+  std::string target_before = read_bytes(target);
+  settings.unpack_template = "killunpack $z $d";
+  ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+  EXPECT_EQ(read_bytes(target), target_before);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{});
+}
+
+TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
+  // SIGTERM to this process alone: the pack goes on and is stored.
+  write_script(bin + "/termpack", "kill -s TERM $PPID\nexec veldmor-lha-pack \"$@\"\n");
+  start(false);
+  settings.pack_template = "termpack $z $f";
+  ASSERT_TRUE(killed_by(run_child(), SIGTERM));
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{});
+
+  // SIGINT to the whole process group, as Ctrl-C does: the archiver stops,
+  // the original goes back, the edit is set aside, then the process stops.
+  write_script(bin + "/intpack", "kill -s INT -- -$PPID\nsleep 1\n");
+  start(false);
+  settings.pack_template = "intpack $z $f";
+  ASSERT_TRUE(killed_by(run_child(), SIGINT));
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_EQ(read_bytes(aside(1)), edited);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+}
+
+}  // namespace
+}  // namespace veldmor
+
+namespace veldmor {
+namespace {
+
+TEST_F(ArchivedIndex, ReadOnlyTargetIsNotTakenSinceThePackRewritesIt) {
+  write_bytes(target, original);
+  ::chmod(target.c_str(), 0444);
+  if (auto probe = open_file(target, OpenMode::ReadWrite)) {
+    close_file(*probe);
+    GTEST_SKIP() << "the layer does not yet refuse read-only files for writing";
+  }
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(target), original);
+  EXPECT_EQ(names_in(work), Names{});
+}
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,234 @@
+#include "platform/command.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/console.h"
+#include "platform/host_path.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::file_exists;
+using test::read_bytes;
+using test::TempDir;
+
+// Files written behind the layer's back: its cached listings are dropped.
+void write_bytes(const std::string& path, const std::string& bytes) {
+  test::write_bytes(path, bytes);
+  forget_directory_cache();
+}
+
+void write_script(const std::string& path, const std::string& body) {
+  write_bytes(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+// PATH of the test process for one test, put back afterwards.
+struct PathGuard {
+  std::string saved;
+  bool had = false;
+  explicit PathGuard(const std::string& prepend) {
+    const char* old = std::getenv("PATH");
+    had = old != nullptr;
+    saved = had ? old : "";
+    std::string value = prepend + (had ? ":" + saved : "");
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  ~PathGuard() {
+    if (had) {
+      ::setenv("PATH", saved.c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+};
+
+std::string words_as_text(const std::vector<CommandWord>& words) {
+  std::string out;
+  for (const CommandWord& w : words) out += "[" + word_text(w) + "]";
+  return out;
+}
+
+TEST(CommandPlan, SplitsAtBlanksAndTakesOutRedirections) {
+  struct Case {
+    std::string line;
+    std::string args;
+    std::string input;
+    std::string output;
+    bool append;
+  };
+  const Case cases[] = {
+      {"lha  e\tX.LZH", "[lha][e][X.LZH]", "", "", false},
+      {"  prog a >OUT", "[prog][a]", "", "OUT", false},
+      {"prog > OUT a", "[prog][a]", "", "OUT", false},
+      {"prog >>LOG", "[prog]", "", "LOG", true},
+      {"prog >> LOG", "[prog]", "", "LOG", true},
+      {"prog <IN b", "[prog][b]", "IN", "", false},
+      {"prog < IN >nul", "[prog]", "IN", "nul", false},
+      {"prog a>b", "[prog][a>b]", "", "", false},  // only at the start of a word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CommandPlan plan = plan_command(split_command_words(c.line));
+    EXPECT_EQ(plan.error, "");
+    EXPECT_EQ(words_as_text(plan.args), c.args);
+    EXPECT_EQ(plan.input ? word_text(*plan.input) : "", c.input);
+    EXPECT_EQ(plan.output ? word_text(*plan.output) : "", c.output);
+    EXPECT_EQ(plan.append, c.append);
+  }
+  EXPECT_NE(plan_command(split_command_words("prog >")).error, "");
+  EXPECT_NE(plan_command(split_command_words("   ")).error, "");
+}
+
+TEST(CommandPlan, EmptyWordsDropAndPathsNeverRedirect) {
+  std::vector<CommandWord> words = {literal_word("prog"), path_word(""), literal_word("x"),
+                                    CommandWord{{"", false}, {"", true}}, path_word(">NUL")};
+  CommandPlan plan = plan_command(words);
+  EXPECT_EQ(words_as_text(plan.args), "[prog][x][>NUL]");
+  EXPECT_FALSE(plan.output);
+  EXPECT_TRUE(is_null_device("NUL"));
+  EXPECT_TRUE(is_null_device("nUl"));
+  EXPECT_FALSE(is_null_device("NUL.TXT"));
+}
+
+TEST(CommandPlan, CopyOperandsSplitAtALiteralCommaOnly) {
+  auto ops = copy_operands(split_command_words("copy A.IDX,C:\\W\\QORVIND.$$$"));
+  ASSERT_TRUE(ops);
+  EXPECT_EQ(ops->from, "A.IDX");
+  EXPECT_EQ(ops->to, "C:\\W\\QORVIND.$$$");
+  ops = copy_operands(split_command_words("COPY A B"));
+  ASSERT_TRUE(ops);
+  EXPECT_EQ(ops->from, "A");
+  EXPECT_EQ(ops->to, "B");
+  // A comma inside a path piece belongs to the name.
+  ops = copy_operands({literal_word("copy"), CommandWord{{"a,b", true}, {",", false}, {"c,d", true}}});
+  ASSERT_TRUE(ops);
+  EXPECT_EQ(ops->from, "a,b");
+  EXPECT_EQ(ops->to, "c,d");
+  EXPECT_FALSE(copy_operands(split_command_words("copy A")));
+  EXPECT_FALSE(copy_operands(split_command_words("copy A, ")));
+  EXPECT_FALSE(copy_operands(split_command_words("copy A B C")));
+}
+
+struct CommandRun : ::testing::Test {
+  TempDir dir;
+  std::string bin = dir / "bin";
+  void SetUp() override {
+    test::make_dir(bin);
+    // Writes each argument on a line of its own into the file named by ARGS_OUT.
+    write_script(bin + "/argdump", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGS_OUT\"\nexit 3\n");
+    ::setenv("ARGS_OUT", (dir / "args.txt").c_str(), 1);
+  }
+};
+
+TEST_F(CommandRun, HostileFileNameReachesTheProgramAsOneArgument) {
+  PathGuard path(bin);
+  std::string hostile = "a b'\"; touch PWNED1 $(touch PWNED2) `touch PWNED3` | & x";
+  test::make_dir(dir / "sub");
+  write_bytes(dir / "sub" + "/" + hostile, "data");
+  // The path piece is written with DOS separators; the text piece keeps its '\'.
+  std::string dos_path = dir.path + "\\sub\\" + hostile;
+  std::vector<CommandWord> words = {literal_word("argdump"),
+                                    CommandWord{{"--in=\\", false}, {dos_path, true}},
+                                    path_word(dos_path)};
+  ::testing::internal::CaptureStdout();
+  int status = run_command(words);
+  console_flush();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 3);
+  std::string host = dir.path + "/sub/" + hostile;
+  EXPECT_EQ(read_bytes(dir / "args.txt"), "--in=\\" + host + "\n" + host + "\n");
+  for (const char* name : {"PWNED1", "PWNED2", "PWNED3"}) {
+    EXPECT_FALSE(file_exists(dir / name));
+    EXPECT_FALSE(file_exists(name));
+  }
+}
+
+TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
+  PathGuard path(bin);
+  write_script(bin + "/Mixed", "exit 4\n");
+  write_script(bin + "/mixed", "exit 5\n");
+  write_script(bin + "/plain.com", "exit 6\n");
+  struct Case {
+    std::string line;
+    int status;
+  };
+  const Case cases[] = {
+      {"Mixed", 4},       {"MIXED", 5},   {"mixed.EXE", 5}, {"ARGDUMP.EXE", 3},
+      {"argdump.com", 3}, {"PLAIN.COM", 6}, {"plain", 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_command_line(c.line), c.status);
+    console_flush();
+    ::testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
+  PathGuard path(bin);
+  ::testing::internal::CaptureStderr();
+  int status = run_command_line("NOSUCHPROG a b");
+  console_flush();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("NOSUCHPROG"), std::string::npos) << err;
+  // Not executable: not a program either.
+  write_bytes(bin + "/notexec", "#!/bin/sh\nexit 0\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(run_command_line("notexec"), 0);
+  console_flush();
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
+  write_script(bin + "/echoer", "echo out-line\ncat\n");
+  PathGuard path(bin);
+  write_bytes(dir / "in.txt", "from-input\n");
+  std::string out = dir / "out.txt";
+  EXPECT_EQ(run_command_line("echoer <" + dir / "in.txt" + " >" + out), 0);
+  EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\n");
+  EXPECT_EQ(run_command_line("echoer < " + dir / "in.txt" + " >> " + out), 0);
+  EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\nout-line\nfrom-input\n");
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run_command({literal_word("echoer"), literal_word("<"), path_word(dir / "in.txt"),
+                         literal_word(">Nul")}),
+            0);
+  console_flush();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(file_exists("Nul"));
+  EXPECT_FALSE(file_exists(dir / "Nul"));
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(run_command_line("echoer <" + dir / "missing.txt"), 0);
+  console_flush();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.txt"), std::string::npos);
+}
+
+TEST_F(CommandRun, BuiltinCopyBothFormsAndFailures) {
+  std::string src = dir / "A,B.IDX";
+  write_bytes(src, std::string("index\0bytes\x1a\r\n", 15));
+  EXPECT_EQ(run_command({literal_word("Copy"), CommandWord{{src, true}, {",", false}, {dir / "one", true}}}), 0);
+  EXPECT_EQ(read_bytes(dir / "one"), read_bytes(src));
+  EXPECT_EQ(run_command_line("COPY " + dir / "one" + " " + dir / "two"), 0);
+  EXPECT_EQ(read_bytes(dir / "two"), read_bytes(src));
+
+  write_bytes(dir / "kept", "old");
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(run_command_line("copy " + dir / "missing," + dir / "kept"), 0);
+  EXPECT_NE(run_command_line("copy " + src + "," + dir / "nodir/x"), 0);
+  EXPECT_NE(run_command_line("copy " + src), 0);
+  console_flush();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("missing"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(dir / "kept"), "old");
+  EXPECT_FALSE(file_exists(dir / "nodir"));
+}
+
+}  // namespace
+}  // namespace veldmor
