@@ -1,6 +1,10 @@
+#include <string>
+#include <vector>
+
+#include "driver/run_loop.h"
 #include "platform/console.h"
 
-int main() {
-  veldmor::console_out("QORV index mentenance tool\n");
-  return 0;
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  veldmor::exit_program(veldmor::run_veldmor(arguments));
 }

@@ -1,35 +1,159 @@
 #include "platform/console.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <langinfo.h>
+#include <limits>
+
+#include "platform/console_encoding.h"
+#include "platform/environment.h"
 
 namespace veldmor {
 
+namespace {
+
+// Room for the raw bytes of `max_bytes` Shift-JIS bytes in any console
+// codeset (at most 4 bytes per character, each giving at least one byte).
+constexpr std::size_t raw_bytes_per_sjis_byte = 4;
+constexpr std::size_t raw_slack_bytes = 16;
+
+struct ConsoleState {
+  bool chosen = false;
+  bool exit_flush_registered = false;
+  std::string codeset;    // empty: bytes pass unchanged
+  std::string out_carry;  // a lead byte that ended the last write
+  std::string err_carry;
+};
+
+ConsoleState state;
+
+void write_raw(std::FILE* stream, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+void finish_pending_output() {
+  if (!state.out_carry.empty()) {
+    write_raw(stdout, sjis_to_console(state.codeset, {}, state.out_carry, true));
+  }
+  if (!state.err_carry.empty()) {
+    write_raw(stderr, sjis_to_console(state.codeset, {}, state.err_carry, true));
+  }
+}
+
+void flush_at_exit() { console_flush(); }
+
+// The codeset part of a locale name ("ja_JP.UTF-8@x" gives "UTF-8"), for a
+// locale that the system does not have installed.
+std::string codeset_of_locale_name() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto value = get_environment(name);
+    if (!value || value->empty()) continue;
+    std::size_t dot = value->find('.');
+    if (dot == std::string::npos) return {};
+    return value->substr(dot + 1, value->find('@', dot) - dot - 1);
+  }
+  return {};
+}
+
+std::string locale_codeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current != nullptr ? current : "C";
+  std::string codeset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  } else {
+    codeset = codeset_of_locale_name();
+  }
+  // Nothing else in the program depends on the locale; leave it as it was.
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+void ensure_chosen() {
+  if (!state.chosen) choose_console_encoding();
+}
+
+}  // namespace
+
+void choose_console_encoding() {
+  if (state.chosen) console_flush();
+  // Registered before any converter is opened, so it runs while they are
+  // still open.
+  if (!state.exit_flush_registered) {
+    state.exit_flush_registered = true;
+    std::atexit(flush_at_exit);
+  }
+  state.chosen = true;
+  state.out_carry.clear();
+  state.err_carry.clear();
+  auto setting = get_environment("VELDMOR_CONSOLE");
+  bool from_setting = setting && !setting->empty();
+  state.codeset = choose_console_codeset(setting, from_setting ? std::string() : locale_codeset());
+  if (!state.codeset.empty() && !console_codeset_known(state.codeset)) {
+    std::string message = "veldmor: cannot convert the console to the codeset \"" + state.codeset +
+                          "\" (" + (from_setting ? "VELDMOR_CONSOLE" : "the locale's codeset") +
+                          "); bytes are passed unchanged\n";
+    state.codeset.clear();
+    std::fflush(stdout);
+    write_raw(stderr, message);
+  }
+}
+
 void console_out(std::string_view sjis) {
-  std::fwrite(sjis.data(), 1, sjis.size(), stdout);
+  ensure_chosen();
+  write_raw(stdout, sjis_to_console(state.codeset, sjis, state.out_carry, false));
 }
 
 void console_err(std::string_view sjis) {
+  ensure_chosen();
   std::fflush(stdout);
-  std::fwrite(sjis.data(), 1, sjis.size(), stderr);
+  write_raw(stderr, sjis_to_console(state.codeset, sjis, state.err_carry, false));
 }
 
 void console_flush() {
+  finish_pending_output();
   std::fflush(stdout);
   std::fflush(stderr);
 }
 
 ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
-  std::fflush(stdout);
-  line.clear();
-  int c = std::getchar();
-  if (c == EOF) return ConsoleRead::EndOfInput;
-  while (c != EOF && c != '\n') {
-    if (line.size() < max_bytes) line.push_back(static_cast<char>(c));
-    c = std::getchar();
+  ensure_chosen();
+  console_flush();
+  std::size_t raw_limit = max_bytes;
+  if (!state.codeset.empty()) {
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    raw_limit = max_bytes > (most - raw_slack_bytes) / raw_bytes_per_sjis_byte
+                    ? most
+                    : max_bytes * raw_bytes_per_sjis_byte + raw_slack_bytes;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return ConsoleRead::Line;
+  for (;;) {
+    line.clear();
+    std::string raw;
+    bool any = false;
+    bool cut = false;
+    int c;
+    while ((c = std::getchar()) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      if (raw.size() < raw_limit) {
+        raw.push_back(static_cast<char>(c));
+      } else {
+        cut = true;
+      }
+    }
+    if (!any) return ConsoleRead::EndOfInput;
+    if (!cut && !raw.empty() && raw.back() == '\r') raw.pop_back();
+    auto sjis = console_to_sjis(state.codeset, raw, cut);
+    if (!sjis) {
+      console_err("veldmor: the line holds characters that Shift-JIS cannot write; "
+                  "please type it again\n");
+      console_flush();
+      continue;
+    }
+    line = sjis->size() > max_bytes ? sjis->substr(0, max_bytes) : *sjis;
+    return ConsoleRead::Line;
+  }
 }
 
 void exit_program(int code) {

@@ -14,12 +14,15 @@ namespace veldmor {
 // An open file. Move it, don't copy it; close it with close_file.
 struct DosFile {
   int handle = -1;
+  std::string name;  // the path it was opened by, for error texts
 };
 
+// Only regular files (or links to them) open; a read-only file (owner-write
+// bit clear) is never opened for writing, also when running as root.
 enum class OpenMode {
   Read,       // binary, read only
   ReadWrite,  // binary, update in place; refused for read-only files
-  Create,     // binary, create or truncate for writing
+  Create,     // binary, create or truncate for writing; refused for read-only files
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -46,6 +49,7 @@ std::optional<std::string> read_text_file(std::string_view path);
 // name does not begin with '.'; directories never count.
 bool normal_file_exists(std::string_view path);
 
+// Deleting a read-only file, or renaming onto one, is refused.
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
@@ -64,7 +68,8 @@ FileStamp stat_file(std::string_view path);
 // mapped drive holds it, else the host path.
 std::string current_directory();
 
-// A readable description of the last failure of a call above.
+// A readable description of the last failure of a call above, beginning
+// with the path as the caller gave it ("LOG\\A.IDX: file is read-only").
 std::string last_file_error();
 
 }  // namespace veldmor

@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,28 +12,90 @@
 namespace veldmor {
 
 namespace {
+
+constexpr std::size_t copy_chunk_bytes = 65536;
+
 std::string last_error_text;
 
-void remember_errno(std::string_view what) {
-  last_error_text = std::string(what) + ": " + std::strerror(errno);
+void fail(std::string_view path, std::string_view reason) {
+  last_error_text = std::string(path) + ": " + std::string(reason);
 }
+
+void fail_errno(std::string_view path) { fail(path, std::strerror(errno)); }
+
+std::optional<std::string> resolve(std::string_view path) {
+  auto host = host_path(path);
+  if (!host) fail(path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
+  return host;
+}
+
+bool is_read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+std::string_view bare_name(std::string_view host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string_view::npos ? host : host.substr(slash + 1);
+}
+
+std::string directory_of(std::string_view host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(host.substr(0, slash + 1));
+}
+
+mode_t default_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
-  auto host = host_path(path);
-  if (!host) {
-    last_error_text = std::string(path) + ": drive not mapped";
+  auto host = resolve(path);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  bool existed = ::stat(host->c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) {
+    fail(path, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+    return std::nullopt;
+  }
+  bool writing = mode != OpenMode::Read;
+  if (writing && existed && is_read_only(st)) {
+    fail(path, "file is read-only");
     return std::nullopt;
   }
   int flags = O_RDONLY;
   if (mode == OpenMode::ReadWrite) flags = O_RDWR;
-  if (mode == OpenMode::Create) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  // No O_TRUNC: the file is cut only once it is known to be writable.
+  if (mode == OpenMode::Create) flags = O_WRONLY | O_CREAT;
   int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
-    remember_errno(path);
+    fail_errno(path);
     return std::nullopt;
   }
-  return DosFile{fd};
+  DosFile file{fd, std::string(path)};
+  // Look again at what was opened: the name may have changed hands.
+  const char* refused = nullptr;
+  if (::fstat(fd, &st) != 0) {
+    refused = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = "is not a regular file";
+  } else if (writing && existed && is_read_only(st)) {
+    refused = "file is read-only";
+  }
+  if (refused != nullptr) {
+    fail(path, refused);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (mode == OpenMode::Create) {
+    if (::ftruncate(fd, 0) != 0) {
+      fail_errno(path);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (!existed) note_file_added(*host);
+  }
+  return file;
 }
 
 bool read_file(DosFile& file, std::size_t count, std::string& out) {
@@ -42,7 +105,7 @@ bool read_file(DosFile& file, std::size_t count, std::string& out) {
     ssize_t n = ::read(file.handle, out.data() + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      remember_errno("read");
+      fail_errno(file.name);
       out.resize(got);
       return false;
     }
@@ -59,7 +122,7 @@ bool write_file(DosFile& file, std::string_view bytes) {
     ssize_t n = ::write(file.handle, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      remember_errno("write");
+      fail_errno(file.name);
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -69,8 +132,8 @@ bool write_file(DosFile& file, std::string_view bytes) {
 
 bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from) {
   int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-  if (::lseek(file.handle, offset, whence) < 0) {
-    remember_errno("seek");
+  if (::lseek(file.handle, static_cast<off_t>(offset), whence) < 0) {
+    fail_errno(file.name);
     return false;
   }
   return true;
@@ -81,7 +144,7 @@ bool close_file(DosFile& file) {
   int rc = ::close(file.handle);
   file.handle = -1;
   if (rc != 0) {
-    remember_errno("close");
+    fail_errno(file.name);
     return false;
   }
   return true;
@@ -92,7 +155,7 @@ std::optional<std::string> read_text_file(std::string_view path) {
   if (!file) return std::nullopt;
   std::string raw, chunk;
   bool ok = true;
-  while ((ok = read_file(*file, 65536, chunk)) && !chunk.empty()) raw += chunk;
+  while ((ok = read_file(*file, copy_chunk_bytes, chunk)) && !chunk.empty()) raw += chunk;
   close_file(*file);
   if (!ok) return std::nullopt;
   std::string text;
@@ -107,25 +170,58 @@ std::optional<std::string> read_text_file(std::string_view path) {
 bool normal_file_exists(std::string_view path) {
   auto host = host_path(path);
   if (!host) return false;
+  std::string_view name = bare_name(*host);
+  if (name.empty() || name.front() == '.') return false;
   struct stat st {};
   return ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool delete_file(std::string_view path) {
-  auto host = host_path(path);
-  if (!host || ::unlink(host->c_str()) != 0) {
-    remember_errno(path);
+  auto host = resolve(path);
+  if (!host) return false;
+  struct stat st {};
+  if (::lstat(host->c_str(), &st) != 0) {
+    fail_errno(path);
     return false;
   }
+  if (S_ISDIR(st.st_mode)) {
+    fail(path, "is a directory");
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && is_read_only(st)) {
+    fail(path, "file is read-only");
+    return false;
+  }
+  if (::unlink(host->c_str()) != 0) {
+    fail_errno(path);
+    return false;
+  }
+  note_file_removed(*host);
   return true;
 }
 
 bool rename_file(std::string_view from, std::string_view to) {
-  auto a = host_path(from);
-  auto b = host_path(to);
-  if (!a || !b || ::rename(a->c_str(), b->c_str()) != 0) {
-    remember_errno(from);
+  auto a = resolve(from);
+  if (!a) return false;
+  auto b = resolve(to);
+  if (!b) return false;
+  struct stat src {}, dst {};
+  if (::lstat(a->c_str(), &src) != 0) {
+    fail_errno(from);
     return false;
+  }
+  bool same = ::stat(b->c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
+  if (!same && ::stat(b->c_str(), &dst) == 0 && S_ISREG(dst.st_mode) && is_read_only(dst)) {
+    fail(to, "file is read-only");
+    return false;
+  }
+  if (::rename(a->c_str(), b->c_str()) != 0) {
+    fail_errno(from);
+    return false;
+  }
+  if (*a != *b) {
+    note_file_removed(*a);
+    note_file_added(*b);
   }
   return true;
 }
@@ -133,23 +229,52 @@ bool rename_file(std::string_view from, std::string_view to) {
 bool copy_file(std::string_view from, std::string_view to) {
   auto src = open_file(from, OpenMode::Read);
   if (!src) return false;
-  std::string temp = std::string(to) + ".tmp";
-  auto dst = open_file(temp, OpenMode::Create);
-  if (!dst) {
+  auto host = resolve(to);
+  if (!host) {
     close_file(*src);
     return false;
   }
-  std::string chunk;
-  bool ok = true;
-  while ((ok = read_file(*src, 65536, chunk)) && !chunk.empty()) {
-    if (!(ok = write_file(*dst, chunk))) break;
+  mode_t mode = default_file_mode();
+  struct stat st {};
+  if (::stat(host->c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || is_read_only(st)) {
+      fail(to, S_ISDIR(st.st_mode) ? "is a directory" : S_ISREG(st.st_mode) ? "file is read-only"
+                                                                              : "is not a regular file");
+      close_file(*src);
+      return false;
+    }
+    mode = st.st_mode & 07777;
   }
-  close_file(*src);
-  ok = close_file(*dst) && ok;
-  if (!ok || !rename_file(temp, to)) {
-    delete_file(temp);
+  // A hidden name beside the destination, so the rename stays on one file
+  // system and no search meets the half-written copy.
+  std::string temp = directory_of(*host) + ".veldmor-copy-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fail_errno(to);
+    close_file(*src);
     return false;
   }
+  DosFile dst{fd, std::string(to)};
+  std::string chunk;
+  bool ok = true;
+  while ((ok = read_file(*src, copy_chunk_bytes, chunk)) && !chunk.empty()) {
+    if (!(ok = write_file(dst, chunk))) break;
+  }
+  close_file(*src);
+  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
+    fail_errno(to);
+    ok = false;
+  }
+  ok = close_file(dst) && ok;
+  if (ok && ::rename(temp.c_str(), host->c_str()) != 0) {
+    fail_errno(to);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  note_file_added(*host);
   return true;
 }
 
@@ -164,11 +289,54 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
+namespace {
+
+std::string without_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The part of `path` below `root` ("" for the root itself), or none when
+// `root` does not hold it.
+std::optional<std::string> below(const std::string& path, const std::string& root) {
+  if (root.empty()) return std::nullopt;
+  if (root == "/") return path.substr(1);
+  if (path == root) return std::string();
+  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == '/') {
+    return path.substr(root.size() + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string current_directory() {
-  std::string buf(4096, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  buf.resize(std::strlen(buf.c_str()));
-  return buf;
+  char* raw = ::getcwd(nullptr, 0);
+  if (raw == nullptr) return ".";
+  std::string cwd(raw);
+  std::free(raw);
+
+  // The longest mapped root that holds the directory, as written or with
+  // its links resolved (getcwd gives the resolved form).
+  std::size_t best_length = 0;
+  std::optional<std::string> best;
+  for (const auto& mapping : drive_mappings()) {
+    std::string roots[2] = {without_trailing_slashes(mapping.root), {}};
+    if (char* real = ::realpath(mapping.root.c_str(), nullptr)) {
+      roots[1] = real;
+      std::free(real);
+    }
+    for (const auto& root : roots) {
+      auto rest = below(cwd, root);
+      if (!rest || (best && root.size() <= best_length)) continue;
+      std::string dos = std::string(1, mapping.letter) + ":\\";
+      for (char c : *rest) dos += c == '/' ? '\\' : c;
+      best = dos;
+      best_length = root.size();
+    }
+  }
+  return best.value_or(cwd);
 }
 
 std::string last_file_error() { return last_error_text; }

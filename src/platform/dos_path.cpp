@@ -27,12 +27,24 @@ std::size_t after_last_separator(std::string_view path) {
   return end;
 }
 
+// At most `limit` bytes, without splitting a double-byte character.
+std::string_view cut_whole(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = 0;
+  while (end < limit) {
+    std::size_t next = end + (is_sjis_lead_byte(text[end]) ? 2 : 1);
+    if (next > limit) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 std::string cut(std::string_view text, std::size_t limit, bool limited) {
-  return std::string(limited && text.size() > limit ? text.substr(0, limit) : text);
+  return std::string(limited ? cut_whole(text, limit) : text);
 }
 
 PathParts split(std::string_view path, bool limited) {
-  if (limited && path.size() > max_path_chars) path = path.substr(0, max_path_chars);
+  if (limited) path = cut_whole(path, max_path_chars);
   PathParts parts;
   if (path.size() >= 2 && path[1] == ':' && !is_sjis_lead_byte(path[0])) {
     parts.drive = std::string(path.substr(0, 2));

@@ -6,14 +6,53 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veldmor {
 
-// None when the path's drive is not mapped (a message says so once).
+// None when the path's drive is not mapped. The first use of each unmapped
+// drive prints, once per run, on standard error:
+//   veldmor: drive Q: is not mapped to a host directory; set VELDMOR_DRIVES,
+//   for example VELDMOR_DRIVES="C=/srv/pc98/c;D=/mnt/d"
+// A drive with a relative rest ("C:FOO") is taken from the mapped root.
+// Each component that does not exist under its exact name is replaced by
+// the first case-insensitive match in its directory (in byte order; a
+// directory is preferred for components before the last); a component
+// with no match at all stays as written.
 std::optional<std::string> host_path(std::string_view path);
 
-// Forget cached directory listings (the program changed nothing behind the
-// cache's back; this is for tests that change the disk between calls).
+// Directory listings are read once and cached for the run. The file
+// functions of this layer keep them up to date; a look that finds no match,
+// and every search, first checks the directory's modification time and
+// reads it again when it changed (or changed too recently to tell). A name
+// the cache holds is used without another look at the disk. This forgets
+// every listing: call it after a program was run, which may have changed
+// any directory.
 void forget_directory_cache();
+
+// One entry of VELDMOR_DRIVES: the drive letter (upper case) and its host
+// directory as written.
+struct DriveMapping {
+  char letter = 'C';
+  std::string root;
+};
+std::vector<DriveMapping> drive_mappings();
+
+enum class EntryKind { File, Directory, Other };  // links count as their target
+
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Other;
+};
+
+// The entries of a host directory in byte order of their names, "." and
+// ".." left out, from the cache (read once per run). None when the
+// directory cannot be read.
+std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir);
+
+// Keep the cache right after the program created, renamed or deleted a file
+// at a host path (as host_path returned it).
+void note_file_added(std::string_view host);
+void note_file_removed(std::string_view host);
 
 }  // namespace veldmor

@@ -1,17 +1,382 @@
 #include "platform/host_path.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "text/sjis.h"
+
 namespace veldmor {
 
-// First cut: separators only. Drive mapping and case-insensitive lookup
-// come with the directory cache.
-std::optional<std::string> host_path(std::string_view path) {
-  std::string out(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
+namespace {
+
+// Upper-cases ASCII letters, leaving both bytes of a double-byte character
+// alone (a second byte may fall in the ASCII letter range).
+std::string fold_name(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (is_sjis_lead_byte(out[i])) {
+      ++i;
+      continue;
+    }
+    out[i] = ascii_upper(out[i]);
   }
   return out;
 }
 
-void forget_directory_cache() {}
+// A directory's modification time is kept with its listing, so that a look
+// that finds nothing can tell whether something outside the program (an
+// archiver it ran) changed the directory since. Times closer than this to
+// the moment of listing prove nothing (coarse file-system clocks; FAT keeps
+// two seconds).
+constexpr std::int64_t unproven_change_ns = 2'000'000'000;
+
+struct Listing {
+  std::map<std::string, EntryKind> entries;                // by name, byte order
+  std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
+  std::int64_t dir_mtime_ns = 0;
+  std::int64_t listed_at_ns = 0;
+};
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void add_entry(Listing& listing, const std::string& name, EntryKind kind) {
+  listing.entries[name] = kind;
+  listing.by_folded[fold_name(name)].insert(name);
+}
+
+void remove_entry(Listing& listing, const std::string& name) {
+  if (listing.entries.erase(name) == 0) return;
+  auto it = listing.by_folded.find(fold_name(name));
+  if (it == listing.by_folded.end()) return;
+  it->second.erase(name);
+  if (it->second.empty()) listing.by_folded.erase(it);
+}
+
+// Listings by the directory's resolved path (links and ".." resolved), so
+// that two spellings of one directory share one listing; each spelling
+// remembers its resolved path, so a cached directory costs no system call.
+std::map<std::string, Listing> listings;
+std::map<std::string, std::string> resolved_spellings;
+std::set<char> reported_drives;
+
+std::string current_dir_text() {
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return ".";
+  std::string out(cwd);
+  std::free(cwd);
+  return out;
+}
+
+// An absolute spelling of a host directory, with empty and "." components
+// removed, used as the cache's key.
+std::string directory_key(std::string_view dir) {
+  std::string full;
+  if (dir.empty() || dir.front() != '/') {
+    full = current_dir_text();
+    full += '/';
+  }
+  full += dir;
+  std::string key;
+  std::size_t i = 0;
+  while (i < full.size()) {
+    while (i < full.size() && full[i] == '/') ++i;
+    std::size_t end = full.find('/', i);
+    if (end == std::string::npos) end = full.size();
+    std::string_view part(full.data() + i, end - i);
+    if (!part.empty() && part != ".") {
+      key += '/';
+      key += part;
+    }
+    i = end;
+  }
+  return key.empty() ? "/" : key;
+}
+
+std::string join(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+EntryKind kind_of_stat(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::File;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
+  return EntryKind::Other;
+}
+
+EntryKind kind_at(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return EntryKind::Other;
+  return kind_of_stat(st);
+}
+
+std::optional<Listing> read_listing(const std::string& key) {
+  Listing listing;
+  struct stat st {};
+  struct timespec now {};
+  if (::stat(key.c_str(), &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    return std::nullopt;
+  }
+  listing.dir_mtime_ns = nanoseconds(st.st_mtim);
+  listing.listed_at_ns = nanoseconds(now);
+  DIR* dir = ::opendir(key.c_str());
+  if (dir == nullptr) return std::nullopt;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    std::string name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    EntryKind kind = EntryKind::Other;
+    switch (entry->d_type) {
+      case DT_REG: kind = EntryKind::File; break;
+      case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_LNK:
+      case DT_UNKNOWN: kind = kind_at(join(key, name)); break;
+      default: break;
+    }
+    add_entry(listing, name, kind);
+  }
+  bool failed = errno != 0;
+  ::closedir(dir);
+  if (failed) return std::nullopt;
+  return listing;
+}
+
+Listing* cached_listing(const std::string& key) {
+  auto spelling = resolved_spellings.find(key);
+  if (spelling == resolved_spellings.end()) return nullptr;
+  auto it = listings.find(spelling->second);
+  return it == listings.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> resolved_directory(const std::string& key) {
+  auto spelling = resolved_spellings.find(key);
+  if (spelling != resolved_spellings.end()) return spelling->second;
+  char* real = ::realpath(key.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string resolved(real);
+  std::free(real);
+  resolved_spellings.emplace(key, resolved);
+  return resolved;
+}
+
+// The cached listing of a directory, also when it was cached under another
+// spelling.
+Listing* known_listing(const std::string& key) {
+  auto resolved = resolved_directory(key);
+  if (!resolved) return nullptr;
+  auto it = listings.find(*resolved);
+  return it == listings.end() ? nullptr : &it->second;
+}
+
+// The cached listing, read now when there is none (then `read_now` says so).
+Listing* load_listing(const std::string& key, bool* read_now = nullptr) {
+  if (read_now != nullptr) *read_now = false;
+  auto resolved = resolved_directory(key);
+  if (!resolved) return nullptr;
+  auto it = listings.find(*resolved);
+  if (it != listings.end()) return &it->second;
+  auto listing = read_listing(*resolved);
+  if (!listing) return nullptr;
+  if (read_now != nullptr) *read_now = true;
+  return &(listings[*resolved] = std::move(*listing));
+}
+
+// The name under which `name` is found in the listing: the exact name,
+// else the first case-insensitive match (a directory first when one is
+// wanted); none without any match.
+std::optional<std::string> find_in(const Listing& listing, const std::string& name,
+                                   bool want_directory) {
+  if (listing.entries.count(name) != 0) return name;
+  auto it = listing.by_folded.find(fold_name(name));
+  if (it == listing.by_folded.end()) return std::nullopt;
+  if (want_directory) {
+    for (const auto& candidate : it->second) {
+      if (listing.entries.at(candidate) == EntryKind::Directory) return candidate;
+    }
+  }
+  return *it->second.begin();
+}
+
+// The cached listing, read again when the directory may have changed since
+// it was read.
+Listing* current_listing(const std::string& key) {
+  bool read_now = false;
+  Listing* listing = load_listing(key, &read_now);
+  if (listing == nullptr || read_now) return listing;
+  auto resolved = resolved_directory(key);
+  struct stat st {};
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return listing;
+  if (nanoseconds(st.st_mtim) == listing->dir_mtime_ns &&
+      listing->dir_mtime_ns < listing->listed_at_ns - unproven_change_ns) {
+    return listing;
+  }
+  auto fresh = read_listing(*resolved);
+  if (fresh) *listing = std::move(*fresh);
+  return listing;
+}
+
+std::string resolve_component(const std::string& dir, const std::string& name, bool last) {
+  std::string key = directory_key(dir);
+  bool read_now = false;
+  Listing* listing = cached_listing(key);
+  if (listing == nullptr) {
+    // The exact name needs no listing.
+    struct stat st {};
+    if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    listing = load_listing(key, &read_now);
+    if (listing == nullptr) return name;
+  }
+  if (auto found = find_in(*listing, name, !last)) return *found;
+  if (read_now) return name;
+  // Nothing found: the directory may have changed behind the cache.
+  listing = current_listing(key);
+  return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
+}
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::optional<std::string> mapped_root(char letter) {
+  char upper = ascii_upper(letter);
+  for (const auto& mapping : drive_mappings()) {
+    if (mapping.letter == upper) return mapping.root;
+  }
+  return std::nullopt;
+}
+
+void report_unmapped(char letter) {
+  char upper = ascii_upper(letter);
+  if (!reported_drives.insert(upper).second) return;
+  console_err(std::string("veldmor: drive ") + upper +
+              ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
+              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\"\n");
+}
+
+// The last component written with a trailing '.' and no other dot names
+// the file without the dot.
+void drop_empty_extension_dot(std::string& name) {
+  if (name.size() >= 2 && name.back() == '.' && name.find('.') == name.size() - 1) {
+    name.pop_back();
+  }
+}
+
+}  // namespace
+
+std::vector<DriveMapping> drive_mappings() {
+  std::vector<DriveMapping> out;
+  std::string value = get_environment("VELDMOR_DRIVES").value_or("");
+  std::size_t i = 0;
+  while (i <= value.size()) {
+    std::size_t end = value.find(';', i);
+    if (end == std::string::npos) end = value.size();
+    std::string_view entry(value.data() + i, end - i);
+    if (entry.size() >= 3 && is_drive_letter(entry[0]) && entry[1] == '=') {
+      char letter = ascii_upper(entry[0]);
+      bool seen = false;
+      for (const auto& m : out) seen = seen || m.letter == letter;
+      if (!seen) out.push_back({letter, std::string(entry.substr(2))});
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> host_path(std::string_view path) {
+  std::string out;
+  if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
+    auto root = mapped_root(path[0]);
+    if (!root) {
+      report_unmapped(path[0]);
+      return std::nullopt;
+    }
+    out = *root;
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    if (out != "/") out += '/';
+    path.remove_prefix(2);
+    while (!path.empty() && (path.front() == '\\' || path.front() == '/')) path.remove_prefix(1);
+  }
+  std::string rest(path);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (is_sjis_lead_byte(rest[i]) && i + 1 < rest.size()) {
+      ++i;
+      continue;
+    }
+    if (rest[i] == '\\') rest[i] = '/';
+  }
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    if (rest[i] == '/') {
+      out += '/';
+      ++i;
+      continue;
+    }
+    std::size_t end = rest.find('/', i);
+    bool last = end == std::string::npos;
+    if (last) end = rest.size();
+    std::string name = rest.substr(i, end - i);
+    i = end;
+    if (name == "." || name == "..") {
+      out += name;
+      continue;
+    }
+    if (last) drop_empty_extension_dot(name);
+    out += resolve_component(out, name, last);
+  }
+  return out;
+}
+
+void forget_directory_cache() {
+  listings.clear();
+  resolved_spellings.clear();
+}
+
+std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
+  Listing* listing = current_listing(directory_key(host_dir));
+  if (listing == nullptr) return std::nullopt;
+  std::vector<DirectoryEntry> out;
+  out.reserve(listing->entries.size());
+  for (const auto& [name, kind] : listing->entries) out.push_back({name, kind});
+  return out;
+}
+
+namespace {
+
+// The cached listing of the directory that holds `host`, if there is one,
+// and the bare name.
+std::pair<Listing*, std::string> listing_of_parent(std::string_view host) {
+  std::size_t slash = host.rfind('/');
+  std::string dir = slash == std::string_view::npos ? "" : std::string(host.substr(0, slash + 1));
+  std::string name(slash == std::string_view::npos ? host : host.substr(slash + 1));
+  std::string key = directory_key(dir);
+  return {known_listing(key), name};
+}
+
+}  // namespace
+
+void note_file_added(std::string_view host) {
+  auto [listing, name] = listing_of_parent(host);
+  if (listing == nullptr || name.empty()) return;
+  add_entry(*listing, name, kind_at(std::string(host)));
+}
+
+void note_file_removed(std::string_view host) {
+  auto [listing, name] = listing_of_parent(host);
+  if (listing == nullptr || name.empty()) return;
+  remove_entry(*listing, name);
+}
 
 }  // namespace veldmor

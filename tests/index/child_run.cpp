@@ -7,16 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/console_encoding.h"
 #include "platform/host_path.h"
 #include "support/test_support.h"
-
-namespace veldmor {
-// The console layer chooses its encoding once per process; a child forked
-// from a test process that has already written to the console must choose
-// again after setting VELDMOR_CONSOLE. Declared weak so that these tests
-// also build against a console layer that has no such choice to make.
-[[gnu::weak]] void choose_console_encoding();
-}  // namespace veldmor
 
 namespace veldmor::test {
 
@@ -37,7 +30,9 @@ ChildResult run_in_child(const std::string& input, const std::function<int()>& b
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::setenv("VELDMOR_CONSOLE", "sjis", 1);
-    if (&choose_console_encoding != nullptr) choose_console_encoding();
+    // The console chose its encoding once for this process; choose again
+    // now that VELDMOR_CONSOLE is set.
+    choose_console_encoding();
     // What the test process cached may be out of date for the files the
     // test has just made.
     forget_directory_cache();

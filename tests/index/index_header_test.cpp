@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/dos_files.h"
+#include "support/test_support.h"
+
 namespace veldmor {
 namespace {
 
@@ -74,6 +77,39 @@ TEST(IndexHeader, FieldWithoutNulIsShownToTheEndOfItsField) {
   bytes.replace(forum_name_offset, forum_name_size, "ABCDEFGHIJKL");
   IndexHeader header = decode_index_header(bytes);
   EXPECT_EQ(field_text(header.forum_name), "ABCDEFGHIJKL");
+}
+
+TEST(IndexHeader, ReadAndWriteOnAFileReplaceOnlyTheHeader) {
+  test::TempDir dir;
+  const std::string path = dir / "A.IDX";
+  const std::string original = sample_header_bytes() + "the index entries behind the header";
+  test::write_bytes(path, original);
+  auto file = open_file(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(file);
+  IndexHeader header;
+  ASSERT_EQ(read_index_header(*file, header), HeaderRead::Ok);
+  header.room_number = 12;
+  EXPECT_TRUE(write_index_header(*file, header));
+  EXPECT_TRUE(close_file(*file));
+  std::string expected = original;
+  expected[55] = 0x0C;
+  expected[56] = 0x00;
+  EXPECT_EQ(test::read_bytes(path), expected);
+}
+
+TEST(IndexHeader, FileShorterThanTheHeaderIsShort) {
+  test::TempDir dir;
+  struct Case { std::size_t size; HeaderRead result; };
+  const Case cases[] = {{0, HeaderRead::Short}, {109, HeaderRead::Short}, {110, HeaderRead::Ok}};
+  for (const auto& c : cases) {
+    const std::string path = dir / "F.IDX";
+    test::write_bytes(path, sample_header_bytes().substr(0, c.size));
+    auto file = open_file(path, OpenMode::Read);
+    ASSERT_TRUE(file);
+    IndexHeader header;
+    EXPECT_EQ(read_index_header(*file, header), c.result) << c.size;
+    close_file(*file);
+  }
 }
 
 }  // namespace

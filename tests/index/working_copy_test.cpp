@@ -215,8 +215,6 @@ TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
 
 TEST_F(ArchivedIndex, TargetWithoutExtensionIsPackedUnderItsOwnName) {
   std::string bare = log + "/ABCD_3";
-  write_bytes(bare, "x");
-  if (host_path(bare + ".") != bare) GTEST_SKIP() << "the layer does not yet map \"ABC.\" to ABC";
   write_bytes(bare, original);
   ASSERT_TRUE(edit(12, bare));
   EXPECT_EQ(archive_content(bare), edited);
@@ -553,10 +551,6 @@ namespace {
 TEST_F(ArchivedIndex, ReadOnlyTargetIsNotTakenSinceThePackRewritesIt) {
   write_bytes(target, original);
   ::chmod(target.c_str(), 0444);
-  if (auto probe = open_file(target, OpenMode::ReadWrite)) {
-    close_file(*probe);
-    GTEST_SKIP() << "the layer does not yet refuse read-only files for writing";
-  }
   std::optional<DosFile> stream;
   std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
   EXPECT_FALSE(stream);

@@ -39,6 +39,12 @@ TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
   EXPECT_EQ(split_dos_path("VERYLONGNAME.EXTENSION").ext, ".EXT");
   // Only the first 80 characters of a path are considered.
   EXPECT_EQ(split_dos_path(std::string(85, 'A')).name, "AAAAAAAA");
+  // A cut never splits a double-byte character.
+  EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").name, "ABCDEFG");
+  EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").ext, ".\x82\xA0");
+  EXPECT_EQ(split_dos_path(std::string(76, '\\') + "AB\x82\xA0").name, "AB\x82\xA0");
+  EXPECT_EQ(split_dos_path(std::string(77, '\\') + "AB\x82\xA0").name, "AB");
+  EXPECT_EQ(split_dos_path(std::string(70, 'D') + "\x82\xA0\\" + "A").dir, std::string(65, 'D'));
 }
 
 TEST(DosPath, MergeAddsSeparatorAndDotWhereMissing) {

@@ -90,6 +90,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     auto eq = entry.find('=');
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
+  // Outputs are compared as Shift-JIS bytes unless a test asks otherwise.
+  env["VELDMOR_CONSOLE"] = "sjis";
   for (const auto& [name, value] : options.env) {
     if (value) env[name] = *value; else env.erase(name);
   }

@@ -33,7 +33,9 @@ struct RunResult {
 
 struct RunOptions {
   std::string cwd;                                       // empty: the test's own
-  std::map<std::string, std::optional<std::string>> env; // set (value) or unset (nullopt) on top of the test's environment
+  // Set (value) or unset (nullopt) on top of the test's environment, in
+  // which VELDMOR_CONSOLE is "sjis" unless set or unset here.
+  std::map<std::string, std::optional<std::string>> env;
   std::optional<std::string> input;                      // standard input; none: closed (/dev/null)
   int timeout_seconds = 30;
 };

@@ -1,0 +1,63 @@
+#include "driver/locator.h"
+
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/environment.h"
+
+namespace veldmor {
+
+namespace {
+
+constexpr std::string_view program_file = "QORV.EXE";
+constexpr std::string_view config_file = "QORV.CFG";
+
+// The directory with a separator at its end, so that a file name can follow.
+// A last byte of '\' (0x5C, even as the second byte of a double-byte
+// character) or '/' already is one. Otherwise a directory in DOS form (a
+// drive, or a '\' inside) gets '\', a host directory '/'.
+std::string with_separator(std::string_view dir) {
+  std::string out(dir);
+  if (out.empty()) return out;
+  char last = out.back();
+  if (last == '\\' || last == '/') return out;
+  bool dos_form = out.find('\\') != std::string::npos || (out.size() >= 2 && out[1] == ':');
+  out += dos_form ? '\\' : '/';
+  return out;
+}
+
+// The directory decides once it holds QORV.EXE: its QORV.CFG, or none.
+std::optional<std::string> config_beside_program(const std::string& dir_prefix) {
+  if (normal_file_exists(dir_prefix + std::string(config_file))) {
+    return dir_prefix + std::string(config_file);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> locate_installation() {
+  if (normal_file_exists(program_file)) {
+    if (!normal_file_exists(config_file)) return std::nullopt;
+    return with_separator(current_directory()) + std::string(config_file);
+  }
+  auto path = get_environment("PATH");
+  if (!path) return std::nullopt;
+  const char separator = path_list_separator();
+  std::string_view rest = *path;
+  while (true) {
+    std::size_t end = rest.find(separator);
+    std::string_view entry = rest.substr(0, end);
+    // An empty entry names no directory and is passed over.
+    if (!entry.empty()) {
+      std::string prefix = with_separator(entry);
+      if (normal_file_exists(prefix + std::string(program_file))) {
+        return config_beside_program(prefix);
+      }
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace veldmor

@@ -1,0 +1,78 @@
+#include "driver/run_loop.h"
+
+#include "comms/craft_dat.h"
+#include "config/config_loader.h"
+#include "config/suite_settings.h"
+#include "driver/command_line.h"
+#include "driver/driver_texts.h"
+#include "driver/locator.h"
+#include "index/index_editor.h"
+#include "index/working_copy.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
+
+namespace veldmor {
+
+namespace {
+
+// Works on one file that the search found. `open_path` is where it was
+// found; settings.target_path is already its bare name.
+EditResult work_on_file(SuiteSettings& settings, CraftDatState& craft_state,
+                        const std::string& open_path) {
+  read_craft_dat(settings, craft_state);
+  auto stream = open_index_file(settings, open_path);
+  if (!stream) return EditResult::NotIndexFile;
+  return edit_index_header(settings, *stream, open_path);
+}
+
+}  // namespace
+
+int run_veldmor(const std::vector<std::string>& arguments) {
+  console_out(title_text);
+  CommandLine line = parse_command_line(arguments);
+  if (line.show_usage) {
+    console_out(usage_text);
+    return exit_stopped;
+  }
+
+  SuiteSettings settings;
+  settings.auto_title = line.auto_title;
+  if (!line.targets.empty()) settings.target_path = line.targets.front();
+
+  auto config_path = locate_installation();
+  if (!config_path) {
+    console_out(installation_missing_text);
+    return exit_stopped;
+  }
+  console_out(reading_config_text);
+  // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
+  // target as typed.
+  load_suite_config(settings, config_path);
+
+  CraftDatState craft_state;
+  bool store_failed = false;
+  for (const std::string& target : line.targets) {
+    // An empty target names no file.
+    if (target.empty()) continue;
+    // A backup left by a stopped pack goes back first when its target is
+    // missing, so that the search meets the file again.
+    if (settings.index_mode > 1) {
+      PathParts where = split_path_whole(target);
+      recover_left_backups(where.drive + where.dir);
+    }
+    FoundFiles found = find_normal_files(target);
+    for (const std::string& name : found.names) {
+      settings.target_path = name;
+      EditResult result = work_on_file(settings, craft_state, found.dir_prefix + name);
+      if (result == EditResult::NotIndexFile) {
+        console_out(not_index_file_message(settings.target_path));
+      } else if (result == EditResult::StoreFailed) {
+        store_failed = true;
+      }
+    }
+  }
+  return store_failed ? exit_store_failed : exit_done;
+}
+
+}  // namespace veldmor

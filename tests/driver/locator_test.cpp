@@ -1,0 +1,142 @@
+#include "driver/locator.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host_path.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+// Runs the locator in a scratch tree with a chosen current directory and
+// PATH, and puts both back afterwards.
+class Locator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    saved_cwd_ = cwd;
+    std::free(cwd);
+    if (const char* path = std::getenv("PATH")) saved_path_ = path;
+    if (const char* drives = std::getenv("VELDMOR_DRIVES")) saved_drives_ = drives;
+  }
+  void TearDown() override {
+    EXPECT_EQ(::chdir(saved_cwd_.c_str()), 0);
+    if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1); else ::unsetenv("PATH");
+    if (saved_drives_) ::setenv("VELDMOR_DRIVES", saved_drives_->c_str(), 1);
+    else ::unsetenv("VELDMOR_DRIVES");
+    forget_directory_cache();
+  }
+
+  // "{root}" in `text` stands for the scratch directory.
+  std::string expand(std::string text) const {
+    for (std::size_t at; (at = text.find("{root}")) != std::string::npos;) {
+      text.replace(at, 6, root_.path);
+    }
+    return text;
+  }
+
+  std::optional<std::string> locate(const std::vector<std::string>& files,
+                                    const std::vector<std::string>& dirs, const std::string& cwd,
+                                    const std::optional<std::string>& path,
+                                    const std::optional<std::string>& drives) {
+    for (const auto& d : dirs) test::make_dir(root_ / d);
+    for (const auto& f : files) {
+      std::string full = root_ / f;
+      test::make_dir(full.substr(0, full.rfind('/')));
+      test::write_bytes(full, "x");
+    }
+    test::make_dir(root_ / cwd);
+    EXPECT_EQ(::chdir((root_ / cwd).c_str()), 0);
+    if (path) ::setenv("PATH", expand(*path).c_str(), 1); else ::unsetenv("PATH");
+    if (drives) ::setenv("VELDMOR_DRIVES", expand(*drives).c_str(), 1);
+    else ::unsetenv("VELDMOR_DRIVES");
+    forget_directory_cache();
+    return locate_installation();
+  }
+
+  test::TempDir root_;
+  std::string saved_cwd_;
+  std::optional<std::string> saved_path_;
+  std::optional<std::string> saved_drives_;
+};
+
+struct LocatorCase {
+  const char* label;
+  std::vector<std::string> files;
+  std::vector<std::string> dirs;
+  std::string cwd;
+  std::optional<std::string> path;
+  std::optional<std::string> expected;
+  std::optional<std::string> drives = std::nullopt;  // VELDMOR_DRIVES
+};
+
+void PrintTo(const LocatorCase& c, std::ostream* os) { *os << c.label; }
+
+const std::string long_dir = "deep/" + std::string(90, 'd');
+
+const LocatorCase locator_cases[] = {
+    {"both in the current directory bind it; PATH is not needed",
+     {"work/QORV.EXE", "work/QORV.CFG", "q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "{root}/q",
+     "{root}/work/QORV.CFG"},
+    {"QORV.EXE in the current directory without QORV.CFG: none, PATH not tried",
+     {"work/QORV.EXE", "q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "{root}/q", std::nullopt},
+    {"QORV.CFG alone in the current directory does not count",
+     {"work/QORV.CFG", "q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "{root}/q", "{root}/q/QORV.CFG"},
+    {"the second PATH entry holds the installation",
+     {"q/QORV.EXE", "q/QORV.CFG"}, {"dos"}, "work", "{root}/dos:{root}/q", "{root}/q/QORV.CFG"},
+    {"the first entry with QORV.EXE decides, even without QORV.CFG",
+     {"a/QORV.EXE", "b/QORV.EXE", "b/QORV.CFG"}, {}, "work", "{root}/a:{root}/b", std::nullopt},
+    {"an entry that ends in a separator gets none doubled",
+     {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "{root}/q/", "{root}/q/QORV.CFG"},
+    {"empty entries are passed over",
+     {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "::{root}/q:", "{root}/q/QORV.CFG"},
+    {"a relative entry gives a relative result", {"q/QORV.EXE", "q/QORV.CFG"}, {}, "", "q",
+     "q/QORV.CFG"},
+    {"a directory named QORV.EXE is no program file",
+     {"q/QORV.EXE", "q/QORV.CFG", "fake/QORV.CFG"}, {"fake/QORV.EXE", "work/QORV.EXE"}, "work",
+     "{root}/fake:{root}/q", "{root}/q/QORV.CFG"},
+    {"a long PATH entry is taken whole", {long_dir + "/QORV.EXE", long_dir + "/QORV.CFG"}, {},
+     "work", "{root}/" + long_dir, "{root}/" + long_dir + "/QORV.CFG"},
+    {"PATH unset", {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", std::nullopt, std::nullopt},
+    {"PATH set but empty", {"q/QORV.EXE", "q/QORV.CFG"}, {}, "work", "", std::nullopt},
+    {"no installation anywhere", {}, {"a", "b"}, "work", "{root}/a:{root}/b", std::nullopt},
+    {"names compare without regard to case", {"q/qorv.exe", "q/Qorv.Cfg"}, {}, "work", "{root}/q",
+     "{root}/q/QORV.CFG"},
+    {"a current directory on a mapped drive is given in DOS form",
+     {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "C:\\work\\QORV.CFG", "C={root}"},
+    {"the root of a mapped drive gets a single backslash", {"QORV.EXE", "QORV.CFG"}, {}, "",
+     std::nullopt, "C:\\QORV.CFG", "C={root}"},
+};
+
+class LocatorCases : public Locator, public ::testing::WithParamInterface<LocatorCase> {};
+
+TEST_P(LocatorCases, FindsQorvCfg) {
+  const LocatorCase& c = GetParam();
+  auto result = locate(c.files, c.dirs, c.cwd, c.path, c.drives);
+  std::optional<std::string> expected;
+  if (c.expected) expected = expand(*c.expected);
+  EXPECT_EQ(result, expected) << c.label;
+}
+
+std::string case_name(const ::testing::TestParamInfo<LocatorCase>& info) {
+  std::string name;
+  for (const char* c = info.param.label; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    if (*c == ' ') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocatorCases, ::testing::ValuesIn(locator_cases), case_name);
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,164 @@
+#include "platform/dos_files.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host_path.h"
+#include "platform_fixtures.h"
+#include "support/test_support.h"
+#include "text/text_lines.h"
+
+namespace veldmor {
+namespace {
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(DosFiles, ReadsWritesSeeksAndTruncatesOnCreate) {
+  test::TempDir tmp;
+  std::string path = tmp / "A.IDX";
+  auto file = open_file(path, OpenMode::Create);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(write_file(*file, "0123456789"));
+  ASSERT_TRUE(close_file(*file));
+
+  file = open_file(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(seek_file(*file, 2, SeekFrom::Start));
+  ASSERT_TRUE(write_file(*file, "ab"));
+  ASSERT_TRUE(seek_file(*file, -3, SeekFrom::End));
+  std::string got;
+  ASSERT_TRUE(read_file(*file, 100, got));
+  EXPECT_EQ(got, "789");  // fewer bytes than asked: the end of the file
+  ASSERT_TRUE(close_file(*file));
+  EXPECT_EQ(test::read_bytes(path), "01ab456789");
+
+  file = open_file(path, OpenMode::Create);
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(close_file(*file));
+  EXPECT_EQ(test::read_bytes(path), "");
+  FileStamp stamp = stat_file(path);
+  EXPECT_TRUE(stamp.exists);
+  EXPECT_EQ(stamp.size, 0u);
+}
+
+TEST(DosFiles, ErrorsNameThePathAsGiven) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "DIR");
+  test::ScopedCwd cwd(tmp.path);
+  EXPECT_FALSE(open_file("LOG\\MISSING.IDX", OpenMode::Read).has_value());
+  EXPECT_EQ(last_file_error(), "LOG\\MISSING.IDX: No such file or directory");
+  EXPECT_FALSE(open_file("DIR", OpenMode::Read).has_value());
+  EXPECT_EQ(last_file_error(), "DIR: is a directory");
+  EXPECT_FALSE(delete_file("NONE"));
+  EXPECT_EQ(last_file_error(), "NONE: No such file or directory");
+  EXPECT_FALSE(rename_file("NONE", "OTHER"));
+  EXPECT_FALSE(copy_file("NONE", "OTHER"));
+  EXPECT_FALSE(test::file_exists(tmp / "OTHER"));
+}
+
+// CI runs as root, where the system itself would allow every write.
+TEST(DosFiles, ReadOnlyFilesAreNeverWritten) {
+  test::TempDir tmp;
+  std::string ro = tmp / "RO.IDX";
+  test::write_bytes(ro, "keep");
+  test::write_bytes(tmp / "W.IDX", "w");
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  test::ScopedCwd cwd(tmp.path);
+
+  EXPECT_FALSE(open_file("ro.idx", OpenMode::ReadWrite).has_value());
+  EXPECT_EQ(last_file_error(), "ro.idx: file is read-only");
+  EXPECT_FALSE(open_file("RO.IDX", OpenMode::Create).has_value());
+  EXPECT_FALSE(delete_file("RO.IDX"));
+  EXPECT_FALSE(rename_file("W.IDX", "RO.IDX"));
+  EXPECT_FALSE(copy_file("W.IDX", "RO.IDX"));
+  EXPECT_EQ(test::read_bytes(ro), "keep");
+  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"RO.IDX", "W.IDX"}));
+
+  auto file = open_file("RO.IDX", OpenMode::Read);
+  ASSERT_TRUE(file.has_value());
+  close_file(*file);
+  EXPECT_TRUE(normal_file_exists("RO.IDX"));
+  // A read-only file may still be renamed, as on DOS.
+  EXPECT_TRUE(rename_file("RO.IDX", "RO2.IDX"));
+}
+
+TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
+  test::TempDir tmp;
+  std::string big(200000, 'x');
+  big[123456] = 'y';
+  test::write_bytes(tmp / "SRC", big);
+  test::write_bytes(tmp / "DST", "old");
+  ASSERT_EQ(::chmod((tmp / "DST").c_str(), 0640), 0);
+  ASSERT_TRUE(copy_file(tmp / "SRC", tmp / "DST"));
+  EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
+  struct stat st {};
+  ASSERT_EQ(::stat((tmp / "DST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
+
+  // A destination that cannot be written: no file at all is left behind.
+  EXPECT_FALSE(copy_file(tmp / "SRC", tmp / "NODIR/DST"));
+  EXPECT_FALSE(copy_file(tmp / "MISSING", tmp / "DST"));
+  EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
+  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
+}
+
+TEST(DosFiles, NormalFilesAreRegularAndNotHidden) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "QORV.EXE", "");
+  test::write_bytes(tmp / ".QORV.CFG", "");
+  test::make_dir(tmp / "DIR.EXE");
+  ASSERT_EQ(::symlink((tmp / "QORV.EXE").c_str(), (tmp / "LINK.EXE").c_str()), 0);
+  EXPECT_TRUE(normal_file_exists(tmp / "qorv.exe"));
+  EXPECT_TRUE(normal_file_exists(tmp / "LINK.EXE"));
+  EXPECT_FALSE(normal_file_exists(tmp / ".QORV.CFG"));
+  EXPECT_FALSE(normal_file_exists(tmp / "DIR.EXE"));
+  EXPECT_FALSE(normal_file_exists(tmp / "NONE.EXE"));
+}
+
+TEST(DosFiles, TextReadsDropCarriageReturnsAndEndAtCtrlZ) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "T.CFG", "AB\r\nC\rD\r\n0123456789\nxy\x1a" "after\n");
+  auto text = read_text_file(tmp / "T.CFG");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, "AB\nCD\n0123456789\nxy");
+
+  // A line longer than the limit comes back in pieces.
+  TextReader reader{*text};
+  std::vector<std::string> pieces;
+  std::string line;
+  while (read_text_line(reader, 4, line)) pieces.push_back(line);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"AB\n", "CD\n", "0123", "4567", "89\n", "xy"}));
+  EXPECT_FALSE(read_text_file(tmp / "NONE").has_value());
+}
+
+TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "c/WORK/SUB");
+  std::string link = tmp / "c-link";
+  ASSERT_EQ(::symlink((tmp / "c").c_str(), link.c_str()), 0);
+  struct Case { std::string drives, cwd, dos; };
+  const Case cases[] = {
+      {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK"},
+      {"C=" + tmp / "c/", tmp / "c", "C:\\"},
+      {"C=" + tmp / "c" + ";d=" + tmp / "c/WORK", tmp / "c/WORK/SUB", "D:\\SUB"},  // the longest root
+      {"C=" + link, tmp / "c/WORK", "C:\\WORK"},  // a root reached through a link
+      {"C=" + tmp / "c/WORK", tmp / "c", tmp / "c"},  // no drive holds it: the host path
+      {"C=" + tmp / "c/WO", tmp / "c/WORK", tmp / "c/WORK"},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv drives("VELDMOR_DRIVES", c.drives);
+    test::ScopedCwd cwd(c.cwd);
+    EXPECT_EQ(current_directory(), c.dos) << c.drives << " in " << c.cwd;
+  }
+}
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,137 @@
+#include "platform/host_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_files.h"
+#include "platform/dos_search.h"
+#include "platform_fixtures.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::ScopedEnv;
+
+TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
+  test::TempDir tmp;
+  ScopedEnv drives("VELDMOR_DRIVES", "c=" + tmp / "c" + ";D=" + tmp / "d/" + ";;junk;E=");
+  struct Case { std::string path, host; };
+  const Case cases[] = {
+      {"C:\\WORK\\A.IDX", tmp / "c/WORK/A.IDX"},
+      {"c:/WORK/A.IDX", tmp / "c/WORK/A.IDX"},
+      {"D:FOO", tmp / "d/FOO"},  // a relative rest is taken from the root
+      {"d:", tmp / "d/"},
+      {"C:\\", tmp / "c/"},
+      {"LOG\\A.IDX", "LOG/A.IDX"},
+      {"QORVIND.$$$", "QORVIND.$$$"},
+      {"/srv/qorv\\LOG/", "/srv/qorv/LOG/"},
+      // 0x95 0x5C is one double-byte character: its 0x5C stays.
+      {"LOG\\\x95\\X", "LOG/\x95\\X"},
+      // "ABC." names ABC; not so with another dot or in a directory part.
+      {"C:\\ABC.", tmp / "c/ABC"},
+      {"ABC.", "ABC"},
+      {"A.B.", "A.B."},
+      {"LOG.\\X", "LOG./X"},
+      {"..\\X.", "../X"},
+  };
+  for (const auto& c : cases) {
+    auto host = host_path(c.path);
+    ASSERT_TRUE(host.has_value()) << c.path;
+    EXPECT_EQ(*host, c.host) << c.path;
+  }
+}
+
+TEST(HostPath, AnUnmappedDriveNamesNoFileAndIsReportedOncePerDrive) {
+  test::TempDir tmp;
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  std::string err = test::capture_stderr([] {
+    EXPECT_FALSE(host_path("Q:\\A.IDX").has_value());
+    EXPECT_FALSE(host_path("q:B.IDX").has_value());
+    EXPECT_FALSE(open_file("Q:\\A.IDX", OpenMode::Read).has_value());
+    EXPECT_FALSE(normal_file_exists("Q:\\A.IDX"));
+    EXPECT_TRUE(find_normal_files("Q:\\*.IDX").names.empty());
+  });
+  EXPECT_EQ(err,
+            "veldmor: drive Q: is not mapped to a host directory; set VELDMOR_DRIVES, for example "
+            "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\"\n");
+  EXPECT_NE(last_file_error().find("Q:\\A.IDX: "), std::string::npos) << last_file_error();
+  EXPECT_NE(last_file_error().find("VELDMOR_DRIVES"), std::string::npos);
+
+  std::string other = test::capture_stderr([] { EXPECT_FALSE(host_path("R:X").has_value()); });
+  EXPECT_NE(other.find("drive R:"), std::string::npos) << other;
+  EXPECT_EQ(test::capture_stderr([] { (void)host_path("C:X"); }), "");
+}
+
+TEST(HostPath, LooksUpNamesWithoutRegardToCaseExactNameFirst) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "Foo.idx", "1");
+  test::write_bytes(tmp / "foo.IDX", "2");
+  test::make_dir(tmp / "Log");
+  test::write_bytes(tmp / "Log/a.txt", "3");
+  test::write_bytes(tmp / "DATA", "file");  // comes before the directory in byte order
+  test::make_dir(tmp / "data");
+  test::write_bytes(tmp / "\x83\x61", "4");  // a second byte in the ASCII letter range
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  struct Case { std::string path, host; };
+  const Case cases[] = {
+      {"C:\\foo.IDX", tmp / "foo.IDX"},   // exact
+      {"C:\\Foo.idx", tmp / "Foo.idx"},   // exact
+      {"C:\\FOO.IDX", tmp / "Foo.idx"},   // first in byte order
+      {"C:\\LOG\\A.TXT", tmp / "Log/a.txt"},
+      {"C:\\LOG\\NEW.TXT", tmp / "Log/NEW.TXT"},  // no match: as written
+      {"C:\\Data\\X", tmp / "data/X"},    // a directory is wanted before the last part
+      {"C:\\Data", tmp / "DATA"},
+      {"C:\\\x83\x41", tmp / "\x83\x41"},  // not the same character as 0x83 0x61
+  };
+  // Once without and once with the directories listed in the cache.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      ASSERT_TRUE(list_host_directory(tmp.path).has_value());
+      ASSERT_TRUE(list_host_directory(tmp / "Log").has_value());
+    }
+    for (const auto& c : cases) EXPECT_EQ(host_path(c.path).value_or("?"), c.host) << c.path;
+  }
+}
+
+TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndLooksAgainWhenANameIsMissing) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "old.idx", "old");
+  ASSERT_EQ(::symlink(tmp.path.c_str(), (tmp.path + "-link").c_str()), 0);
+  std::string link = tmp.path + "-link";
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path + ";L=" + link);
+  auto names = [](std::string_view pattern) { return find_normal_files(pattern).names; };
+  using Names = std::vector<std::string>;
+  ASSERT_EQ(names("C:*.*"), Names{"old.idx"});
+  ASSERT_EQ(names("L:*.*"), Names{"old.idx"});  // the same directory under another spelling
+
+  auto created = open_file("C:\\new.idx", OpenMode::Create);
+  ASSERT_TRUE(created.has_value());
+  ASSERT_TRUE(close_file(*created));
+  EXPECT_EQ(host_path("C:\\NEW.IDX"), tmp / "new.idx");
+  EXPECT_EQ(host_path("L:\\NEW.IDX"), link + "/new.idx");
+
+  ASSERT_TRUE(rename_file("C:\\NEW.IDX", "C:\\moved.idx"));
+  EXPECT_EQ(host_path("C:\\NEW.IDX"), tmp / "NEW.IDX");
+  EXPECT_EQ(host_path("C:\\MOVED.IDX"), tmp / "moved.idx");
+
+  ASSERT_TRUE(copy_file("C:\\OLD.IDX", "C:\\copy.idx"));
+  ASSERT_TRUE(delete_file("C:\\OLD.IDX"));
+  EXPECT_EQ(names("C:*.IDX"), (Names{"copy.idx", "moved.idx"}));
+  EXPECT_EQ(names("L:*.IDX"), (Names{"copy.idx", "moved.idx"}));
+
+  // Changes made behind the layer's back (by a program it ran): a name that
+  // the cache does not hold, and a search, look at the directory again; a
+  // name the cache holds is taken from it without another look.
+  test::write_bytes(tmp / "other.idx", "x");
+  ASSERT_EQ(::rename((tmp / "copy.idx").c_str(), (tmp / "COPY.idx").c_str()), 0);
+  EXPECT_EQ(host_path("C:\\COPY.IDX"), tmp / "copy.idx");
+  EXPECT_EQ(host_path("C:\\OTHER.IDX"), tmp / "other.idx");
+  EXPECT_EQ(names("C:*.IDX"), (Names{"COPY.idx", "moved.idx", "other.idx"}));
+  EXPECT_EQ(host_path("C:\\COPY.IDX"), tmp / "COPY.idx");
+  ::unlink(link.c_str());
+}
+
+}  // namespace
+}  // namespace veldmor
