@@ -69,6 +69,8 @@ void remove_entry(Listing& listing, const std::string& name) {
 // remembers its resolved path, so a cached directory costs no system call.
 std::map<std::string, Listing> listings;
 std::map<std::string, std::string> resolved_spellings;
+// Directories in which a name was looked up once without listing them.
+std::set<std::string> looked_into;
 std::set<char> reported_drives;
 
 std::string current_dir_text() {
@@ -235,9 +237,14 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
   bool read_now = false;
   Listing* listing = cached_listing(key);
   if (listing == nullptr) {
-    // The exact name needs no listing.
-    struct stat st {};
-    if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    // The first look into a directory takes an exact name without listing
+    // it. A second look lists it, so that a run that comes back to the same
+    // directories for every file (the signboard directory, AIR) looks names
+    // up in memory instead of asking the system each time.
+    if (looked_into.insert(key).second) {
+      struct stat st {};
+      if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    }
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
@@ -342,6 +349,7 @@ std::optional<std::string> host_path(std::string_view path) {
 void forget_directory_cache() {
   listings.clear();
   resolved_spellings.clear();
+  looked_into.clear();
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
