@@ -73,12 +73,18 @@ std::map<std::string, std::string> resolved_spellings;
 std::set<std::string> looked_into;
 std::set<char> reported_drives;
 
+// The current directory, asked for once: the program never changes it, and
+// a relative name is looked up for every file of a run. Whoever changes it
+// (a test) calls forget_directory_cache().
+std::optional<std::string> current_dir;
+
 std::string current_dir_text() {
+  if (current_dir) return *current_dir;
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return ".";
-  std::string out(cwd);
+  current_dir = cwd;
   std::free(cwd);
-  return out;
+  return *current_dir;
 }
 
 // An absolute spelling of a host directory, with empty and "." components
@@ -350,6 +356,7 @@ void forget_directory_cache() {
   listings.clear();
   resolved_spellings.clear();
   looked_into.clear();
+  current_dir.reset();
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
