@@ -165,6 +165,21 @@ bool write_file(DosFile& file, std::string_view bytes) {
   return true;
 }
 
+bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(file.handle, bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(file.name);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from) {
   int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
   if (::lseek(file.handle, static_cast<off_t>(offset), whence) < 0) {
@@ -189,10 +204,11 @@ std::optional<std::string> read_text_file(std::string_view path) {
   struct stat st {};
   auto file = open_checked(path, OpenMode::Read, st);
   if (!file) return std::nullopt;
-  // Read into a buffer of the file's size and one byte more, so that a file
-  // that has not grown since the open is read with one read and its end seen
-  // with a second; a file that did grow is read on to its end.
-  std::string raw(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  // Read into a buffer of the file's size and one byte more: a file that
+  // has not grown since the open comes in one read, which stops short of the
+  // extra byte at the file's end; a file that did grow is read on to its end.
+  const std::size_t size_at_open = static_cast<std::size_t>(st.st_size);
+  std::string raw(size_at_open + 1, '\0');
   std::size_t got = 0;
   bool ok = true;
   for (;;) {
@@ -206,6 +222,7 @@ std::optional<std::string> read_text_file(std::string_view path) {
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (got >= size_at_open && got < raw.size()) break;  // a short read of a regular file: its end
   }
   raw.resize(got);
   close_file(*file);
