@@ -89,7 +89,7 @@ std::string current_dir_text() {
 
 // An absolute spelling of a host directory, with empty and "." components
 // removed, used as the cache's key.
-std::string directory_key(std::string_view dir) {
+std::string make_directory_key(std::string_view dir) {
   std::string full;
   if (dir.empty() || dir.front() != '/') {
     full = current_dir_text();
@@ -110,6 +110,20 @@ std::string directory_key(std::string_view dir) {
     i = end;
   }
   return key.empty() ? "/" : key;
+}
+
+// Keys by the spelling they were made from, as a run names the same few
+// directories for every file. A relative spelling's key holds the current
+// directory, so both are forgotten together.
+std::map<std::string, std::string, std::less<>> keys_by_spelling;
+
+std::string directory_key(std::string_view dir) {
+  auto it = keys_by_spelling.find(dir);
+  if (it != keys_by_spelling.end()) return it->second;
+  std::string key = make_directory_key(dir);
+  bool relative = dir.empty() || dir.front() != '/';
+  if (relative && !current_dir) return key;  // the current directory is unknown: ask again next time
+  return keys_by_spelling.emplace(std::string(dir), std::move(key)).first->second;
 }
 
 std::string join(std::string_view dir, std::string_view name) {
@@ -357,6 +371,7 @@ void forget_directory_cache() {
   resolved_spellings.clear();
   looked_into.clear();
   current_dir.reset();
+  keys_by_spelling.clear();
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
