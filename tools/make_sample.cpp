@@ -226,10 +226,18 @@ std::string craft_dat_bytes() {
   return bytes;
 }
 
-// Packs `member` into the archive at `archive` (an absolute path) as its one
-// member QORVIND.$$$, without a directory: lha runs in a scratch directory
-// where the member file has that name.
-void pack_archive(const fs::path& scratch, const fs::path& archive, std::string_view member) {
+// One archive being packed: lha runs in a scratch directory of its own,
+// where the member file has the name QORVIND.$$$, so that the member is
+// stored without a directory.
+struct Packing {
+  pid_t pid;
+  fs::path scratch;
+  fs::path archive;  // absolute
+};
+
+// Starts lha on `member`; the archiver starts slowly, so all archives are
+// packed at once and finished with finish_pack.
+Packing start_pack(const fs::path& scratch, const fs::path& archive, std::string_view member) {
   make_dirs(scratch);
   write_file(scratch / working_copy_name, member);
   pid_t pid = ::fork();
@@ -244,16 +252,20 @@ void pack_archive(const fs::path& scratch, const fs::path& archive, std::string_
     ::execvp("lha", argv);
     _exit(127);
   }
+  return {pid, scratch, archive};
+}
+
+void finish_pack(const Packing& packing) {
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) fail("lost the lha process");
+  if (::waitpid(packing.pid, &status, 0) != packing.pid) fail("lost the lha process");
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
     fail("cannot run lha (install it with scripts/install-deps.sh)");
-  if (WEXITSTATUS(status) != 0) fail("lha failed on " + archive.string());
+  if (WEXITSTATUS(status) != 0) fail("lha failed on " + packing.archive.string());
   std::error_code ec;
-  if (fs::file_size(archive, ec) == 0 || ec) fail("lha wrote no archive " + archive.string());
-  fs::remove_all(scratch, ec);
-  if (ec) fail("cannot remove " + scratch.string());
-  set_stamp(archive);
+  if (fs::file_size(packing.archive, ec) == 0 || ec) fail("lha wrote no archive " + packing.archive.string());
+  fs::remove_all(packing.scratch, ec);
+  if (ec) fail("cannot remove " + packing.scratch.string());
+  set_stamp(packing.archive);
 }
 
 void write_sample(const fs::path& root) {
@@ -276,13 +288,19 @@ void write_sample(const fs::path& root) {
   for (const SignboardText& board : signboards())
     write_file(kanban / board.file_name, signboard_bytes(board));
 
+  std::vector<Packing> packings;
   for (const IndexFileText& file : index_files()) {
     std::string bytes = index_file_bytes(file);
     if (file.storage == Storage::Plain)
       write_file(log / file.file_name, bytes);
     else
-      pack_archive(root / "scratch", log / file.file_name, bytes);
+      packings.push_back(start_pack(root / "scratch" / std::to_string(packings.size() + 1),
+                                    log / file.file_name, bytes));
   }
+  for (const Packing& packing : packings) finish_pack(packing);
+  std::error_code ec;
+  fs::remove(root / "scratch", ec);
+  if (ec) fail("cannot remove " + (root / "scratch").string());
   write_file(log / not_index_name, crlf(not_index_text));
 }
 

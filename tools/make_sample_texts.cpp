@@ -24,7 +24,7 @@ im 2
 ; アーカイバの起動方法
 ;   $z:アーカイブファイル名  $d:展開先ディレクトリ  $f:格納するファイル
 pt veldmor-lha-pack $z $f
-ut lha eqw=$d $z
+ut lha eiqw=$d $z
 ; ダウンロード先
 d1 %AIR%\DOWN
 d2 C:\QORV\TMP

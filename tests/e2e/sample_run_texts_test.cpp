@@ -1,0 +1,335 @@
+// Compiled to CP932: the expected texts here are Shift-JIS bytes, written
+// out independently of the program's own texts.
+//
+// Whole runs of the program over a fresh sample installation, through
+// pipes with the console passing Shift-JIS bytes: what the user sees, what
+// lands in each index file (read back through the real archiver), and what
+// must stay untouched.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/sample_site.h"
+#include "support/test_support.h"
+
+namespace veldmor::e2e {
+namespace {
+
+using test::from_hex;
+
+const std::string reading = "\n\nReading QORV.CFG. Please wait ... \n\n\n";
+
+// What follows the title and the "Reading" message.
+std::string after_reading(const std::string& out) {
+  std::size_t at = out.find(reading);
+  return at == std::string::npos ? "<no reading message>" + out : out.substr(at + reading.size());
+}
+
+// --- The dialogue's texts ----------------------------------------------------
+
+std::string announce(const std::string& name) { return "\n ★★★ 操作対象ファイル名 = " + name + " ★★★\n"; }
+
+std::string forum_room(int number) { return "２．会議室番号       = " + std::to_string(number) + "\n"; }
+const std::string patio_room = "２．PATIOなので会議室番号は 1 に固定です\n";
+
+std::string display(const std::string& forum, const std::string& room_line, const std::string& title) {
+  return "\n ==== 現在のインデックスファイル情報 ====\n\n"
+         "１．正式フォーラム名 = " + forum + "\n" + room_line +
+         "３．会議室タイトル   = " + title + "\n"
+         "４．会議室タイトルを看板ファイルより取得する\n";
+}
+
+const std::string menu = "\n変更する項目番号(1-4)を入力してください。（ 0 で終了）\n\n";
+const std::string item_prompt = "項目番号(0-4) >";
+const std::string another = "他の項目を修正しますか？ (y/n) : ";
+const std::string final_question = "\nこの内容でインデックスファイルを修正して良いですか？ (y/n) :";
+const std::string not_found = "看板ファイルに該当する会議室の情報がみつかりませんでした\n";
+
+std::string forum_name_asked(const std::string& typed) {
+  return "フォーラム名 = フォーラム名を次の様に変更します。: " + typed + "\nよろしいですか？(y/n)";
+}
+std::string room_number_asked(const std::string& typed) {
+  return "会議室番号 = 会議室番号を次の様に変更します。: " + typed + "\nよろしいですか？(y/n)";
+}
+std::string title_confirm(const std::string& title) {
+  return "会議室タイトルを次の様に変更します。: " + title + "\nよろしいですか？(y/n)";
+}
+std::string room_title_asked(const std::string& typed) {
+  return "会議室タイトル（半角40字以下） = " + title_confirm(typed);
+}
+std::string title_taken(const std::string& shown) { return "会議室タイトル： " + shown + "\n"; }
+
+std::string rejected(const std::string& name) {
+  return "\nveldmor: " + name + " は QORV 用のインデックスファイルではありません。\n";
+}
+
+// --- The sample -------------------------------------------------------------
+
+const std::vector<std::string> index_names = {
+    "FGOURM_7.IDX", "FPROG%5.IDX", "FPROG&1.IDX", "FPROG_1.IDX", "FTABI&.IDX",
+    "FTABI_.IDX",   "FTABI_3.IDX", "FTABI~2.IDX", "HPNEKO.IDX",  "PTGOLF_3.IDX",
+};
+const std::string not_index_name = "OLDLOG.IDX";
+
+// 67 bytes in the signboard file; the header keeps 39 of them, since the
+// 40th is the first byte of a double-byte character.
+const std::string long_title = "C++とオブジェクト指向設計、クラスライブラリの作り方を語り合う会議室";
+const std::string long_title_stored = "C++とオブジェクト指向設計、クラスライブ";
+
+std::string le16(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+// Every accepted file ends in archived form; none is left behind.
+void expect_all_archived_and_clean(const SampleSite& site) {
+  for (const std::string& name : index_names)
+    EXPECT_TRUE(is_lzh_archive(test::read_bytes(site.log + "/" + name))) << name;
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+TEST(SampleRun, AutoTitleOverEveryFileStoresTheSignboardTitlesAndNothingElse) {
+  SampleSite site;
+  std::map<std::string, std::string> before = index_contents(site, index_names);
+  const std::string not_index = test::read_bytes(site.log + "/" + not_index_name);
+  // Plain and archived files both, as the generator wrote them.
+  EXPECT_FALSE(is_lzh_archive(test::read_bytes(site.log + "/FTABI_3.IDX")));
+  EXPECT_TRUE(is_lzh_archive(test::read_bytes(site.log + "/FPROG%5.IDX")));
+
+  test::RunResult r = site.run({"-t", "*.IDX"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  struct Taken {
+    std::string name;
+    std::optional<std::string> shown;  // none: the room is not on its signboard
+    std::string stored;
+  };
+  const std::vector<Taken> taken = {
+      {"FGOURM_7.IDX", "お菓子作り・パン焼き", "お菓子作り・パン焼き"},
+      {"FPROG%5.IDX", "ＤＯＳとバッチファイル", "ＤＯＳとバッチファイル"},
+      {"FPROG&1.IDX", long_title, long_title_stored},  // room 11
+      {"FPROG_1.IDX", "フォーラム案内・お知らせ", "フォーラム案内・お知らせ"},
+      {"FTABI&.IDX", std::nullopt, ""},  // room 20 of twelve
+      {"FTABI_.IDX", "旅の雑談室", "旅の雑談室"},  // room 10
+      {"FTABI_3.IDX", "鉄道の旅と時刻表", "鉄道の旅と時刻表"},
+      {"FTABI~2.IDX", "鉄道模型とジオラマ製作・運転会のお知らせ",  // room 12, 40 bytes
+       "鉄道模型とジオラマ製作・運転会のお知らせ"},
+      // A home party's title is its signboard's first line, shown with its
+      // line end.
+      {"HPNEKO.IDX", "猫と暮らす部屋\n", "猫と暮らす部屋"},
+      // A patio (by its CRAFT.DAT record) takes room 1 whatever its name says.
+      {"PTGOLF_3.IDX", "日曜ゴルフ倶楽部・メンバー連絡室", "日曜ゴルフ倶楽部・メンバー連絡室"},
+  };
+  std::string expected;
+  for (const Taken& t : taken) {
+    expected += announce(t.name) + (t.shown ? title_taken(*t.shown) : not_found);
+    if (t.name == "HPNEKO.IDX") expected += rejected(not_index_name);
+  }
+  EXPECT_EQ(after_reading(r.out), expected);
+  // The file without the magic was taken for an archive, which the unpack
+  // could not open.
+  EXPECT_NE(r.err.find(not_index_name), std::string::npos) << r.err;
+  std::istringstream err_lines(r.err);
+  for (std::string line; std::getline(err_lines, line);)
+    EXPECT_NE(line.find(not_index_name), std::string::npos) << line;
+
+  expect_all_archived_and_clean(site);
+  std::map<std::string, std::string> after = index_contents(site, index_names);
+  for (const Taken& t : taken) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(before[t.name].substr(0, 22), "qorv index file ver1.9");
+    ASSERT_GT(before[t.name].size(), 110u);
+    std::string expected_index = t.shown ? with_signboard_title(before[t.name], t.stored) : before[t.name];
+    EXPECT_EQ(after[t.name], expected_index);
+  }
+  EXPECT_EQ(test::read_bytes(site.log + "/" + not_index_name), not_index);
+}
+
+// The answers correct all three fields of FPROG%5.IDX, whose forum name,
+// room number and title are all wrong; the file without the magic, named
+// as a second target, is reported and left alone.
+TEST(SampleRun, DialogueCorrectsEveryFieldOfAnArchivedFile) {
+  SampleSite site;
+  const std::string name = "FPROG%5.IDX";
+  std::string before = index_contents(site, {name})[name];
+  const std::string not_index = test::read_bytes(site.log + "/" + not_index_name);
+
+  test::RunResult r = site.run({name, not_index_name}, "1\nFPROG\ny\ny\n2\n5\ny\ny\n4\ny\nn\ny\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string title = "ＤＯＳとバッチファイル";
+  EXPECT_EQ(after_reading(r.out),
+            announce(name) + display("FPRG", forum_room(15), "雑談") + menu + item_prompt +
+                forum_name_asked("FPROG") + another +
+                display("FPROG", forum_room(15), "雑談") + menu + item_prompt + room_number_asked("5") + another +
+                display("FPROG", forum_room(5), "雑談") + menu + item_prompt + title_confirm(title) + another +
+                display("FPROG", forum_room(5), title) + final_question + rejected(not_index_name));
+
+  std::string expected = with_signboard_title(before, title);
+  expected.replace(55, 2, le16(5));
+  expected.replace(57, 6, std::string("FPROG\0", 6));
+  ASSERT_TRUE(is_lzh_archive(test::read_bytes(site.log + "/" + name)));
+  EXPECT_EQ(index_contents(site, {name})[name], expected);
+  EXPECT_EQ(test::read_bytes(site.log + "/" + not_index_name), not_index);
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// The dialogue that the terminal test types, here through pipes with the
+// console passing bytes: every byte out and the typed Shift-JIS title in
+// the header, with the bytes behind its NUL kept.
+TEST(SampleRun, ShiftJisConsoleDialogueByteForByte) {
+  SampleSite site;
+  const std::string name = "FPROG%5.IDX";
+  std::string before = index_contents(site, {name})[name];
+  const std::string typed = "談話室";
+  ASSERT_EQ(typed, from_hex("92 6B 98 62 8E BA"));
+
+  test::RunResult r = site.run({name}, "1\nFPROG\ny\ny\n2\n5\ny\ny\n3\n" + typed + "\ny\nn\ny\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(after_reading(r.out),
+            announce(name) + display("FPRG", forum_room(15), "雑談") + menu + item_prompt +
+                forum_name_asked("FPROG") + another +
+                display("FPROG", forum_room(15), "雑談") + menu + item_prompt + room_number_asked("5") + another +
+                display("FPROG", forum_room(5), "雑談") + menu + item_prompt + room_title_asked(typed) + another +
+                display("FPROG", forum_room(5), typed) + final_question);
+
+  // The old field: "雑談", NUL, the remains "室（旧）" of an older title.
+  ASSERT_EQ(before.substr(69, 13), "雑談" + std::string(1, '\0') + "室（旧）");
+  std::string expected = before;
+  expected.replace(55, 2, le16(5));
+  expected.replace(57, 6, std::string("FPROG\0", 6));
+  expected.replace(69, 7, typed + std::string(1, '\0'));
+  EXPECT_EQ(index_contents(site, {name})[name], expected);
+  EXPECT_EQ(expected.substr(69, 13), "談話室" + std::string(1, '\0') + "（旧）");
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// [HPATIO] names a forum's file (no CRAFT.DAT record makes it a patio):
+// the display shows the fixed room line, item 2 does nothing, and item 4
+// takes room 1 although the name says room 3.
+TEST(SampleRun, HpatioLineMakesAForumFileAPatio) {
+  SampleSite site;
+  std::string cfg = test::read_bytes(site.cfg);
+  const std::string section = "[HPATIO]\r\n";
+  std::size_t at = cfg.find(section);
+  ASSERT_NE(at, std::string::npos);
+  cfg.insert(at + section.size(), "FTABI_3.IDX\\P\r\n");
+  test::write_bytes(site.cfg, cfg);
+  const std::string name = "FTABI_3.IDX";
+  std::string before = test::read_bytes(site.log + "/" + name);
+
+  test::RunResult r = site.run({name}, "2\n4\ny\nn\ny\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string room1 = "総合案内・新入会員の広場";
+  EXPECT_EQ(after_reading(r.out),
+            announce(name) + display("FTABI", patio_room, "鉄道の旅と時刻表") + menu + item_prompt + item_prompt +
+                title_confirm(room1) + another + display("FTABI", patio_room, room1) + final_question);
+  // The stored room number stays 3.
+  EXPECT_EQ(index_contents(site, {name})[name], with_signboard_title(before, room1));
+  EXPECT_EQ(before.substr(55, 2), le16(3));
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// Standard input ends while the first of three archived files is being
+// edited: the unconfirmed change is dropped, every file is still closed and
+// packed back unchanged, and the run ends.
+TEST(SampleRun, EndOfInputInTheMiddleOfADialogueOverSeveralFiles) {
+  SampleSite site;
+  const std::vector<std::string> names = {"FPROG%5.IDX", "FPROG&1.IDX", "FPROG_1.IDX"};
+  std::map<std::string, std::string> before = index_contents(site, names);
+
+  test::RunResult r = site.run({"FPROG*.IDX"}, "1\nFPROG\ny\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string out = after_reading(r.out);
+  std::size_t first = out.find(announce(names[0]));
+  std::size_t question = out.find(another + display("FPROG", forum_room(15), "雑談") + final_question);
+  std::size_t second = out.find(announce(names[1]));
+  std::size_t third = out.find(announce(names[2]));
+  EXPECT_EQ(first, 0u) << out;
+  EXPECT_LT(first, question);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_LT(question, second);
+  EXPECT_LT(second, third);
+  ASSERT_NE(third, std::string::npos) << out;
+  // Each remaining file asks once and takes the end for 0.
+  std::size_t prompts = 0;
+  for (std::size_t p = out.find(item_prompt); p != std::string::npos; p = out.find(item_prompt, p + 1)) ++prompts;
+  EXPECT_EQ(prompts, 3u) << out;
+
+  EXPECT_EQ(index_contents(site, names), before);
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// A run stopped during a pack left the backup beside a target that it had
+// already moved away: the next run puts it back before the search, so the
+// search meets the file and it is worked on.
+TEST(SampleRun, LeftBackupIsPutBackBeforeTheSearch) {
+  SampleSite site;
+  const std::string name = "FPROG_1.IDX";
+  std::string before = index_contents(site, {name})[name];
+  const std::string backup = ".FPROG_1.IDX.veldmor-backup";
+  ASSERT_EQ(std::rename((site.log + "/" + name).c_str(), (site.log + "/" + backup).c_str()), 0);
+
+  test::RunResult r = site.run({"FPROG_*.IDX"}, "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("put back " + name + " from " + backup), std::string::npos) << r.err;
+  EXPECT_EQ(after_reading(r.out),
+            announce(name) + display("FPROG", forum_room(1), "案内") + menu + item_prompt);
+  EXPECT_FALSE(test::file_exists(site.log + "/" + backup));
+  EXPECT_EQ(index_contents(site, {name})[name], before);
+  EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// A [TITLE] section without usable rules ends the run after the "Reading"
+// message, with the reader's bytes on standard error, before any file of
+// the log directory or the work directory is touched.
+TEST(SampleRun, RefusedTitleRulesEndTheRunBeforeAnyIndexFile) {
+  SampleSite site;
+  const std::string cfg = test::read_bytes(site.cfg);
+  const std::size_t title_at = cfg.find("[TITLE]\r\n");
+  ASSERT_NE(title_at, std::string::npos);
+  const std::string no_rule = "QORV.CFG format error    no title picup rule(tc#n/tp#n)";
+  struct Case {
+    std::string label;
+    std::string section;  // after the [TITLE] line, to the end of the file
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"comments only", "; タイトル取り出し規則\r\n\x1A", no_rule},
+      {"a class without patterns", "tc#1発言のタイトル\r\ntc#2返信\r\ntp#2Re:*\r\n\x1A", no_rule},
+      {"a pattern before its class", "tp#1タイトル：*\r\ntc#1発言のタイトル\r\n\x1A", no_rule},
+      {"keys compare exactly", "tc#a発言のタイトル\r\ntp#Aタイトル：*\r\n\x1A", no_rule},
+      {"an empty class text at the end of the file",
+       "tc#1発言のタイトル\r\ntp#1タイトル：*\r\ntc#2", "QORV.CFG format error   no rule found in tc#2\n"},
+      {"an empty class text before the Ctrl-Z",
+       "tc#1発言のタイトル\r\ntp#1タイトル：*\r\ntc#3\x1A", "QORV.CFG format error   no rule found in tc#3\n"},
+      {"an empty pattern text at the end of the file",
+       "tc#1発言のタイトル\r\ntp#1タイトル：*\r\ntc#2返信\r\ntp#2", "QORV.CFG format error   no rule found in tp#2\n"},
+  };
+  const std::map<std::string, std::string> log_before = directory_snapshot(site.log);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::write_bytes(site.cfg, cfg.substr(0, title_at) + "[TITLE]\r\n" + c.section);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"*.IDX"}, {"-t", "FPROG%5.IDX"}}) {
+      test::RunResult r = site.run(args, "4\ny\nn\ny\n");
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(after_reading(r.out), "");
+    }
+  }
+  EXPECT_EQ(directory_snapshot(site.log), log_before);
+  EXPECT_EQ(directory_snapshot(site.work), (std::map<std::string, std::string>{}));
+
+  // The sample's own section passes.
+  test::write_bytes(site.cfg, cfg);
+  test::RunResult r = site.run({"NONE.IDX"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace veldmor::e2e
