@@ -91,16 +91,23 @@ for n in $sizes; do
   f_ms[$n]=$(cut -d' ' -f1 "$tmp/floor" | median)
 done
 
-# The interactive path on one file of the first set: item 4, take the
-# title, change nothing else, write.
-first=${sizes%% *}
-set_dir=$data/n$first
+# The interactive path, on a set of one file: item 4, take the title,
+# change nothing else, write. The warm-up run must leave the header the
+# floor writes, as above.
+set_dir=$data/n1
+"$build/bench_generate" set "$set_dir" 1
 files=("$set_dir"/LOG/*.IDX)
 one=$(basename "${files[0]}")
 stdin_file=$build/answers.txt
 printf '4\ny\nn\ny\n' >"$stdin_file"
 rm -f "$build/times/interactive" "$build/times/floor1"
 run_veldmor "$set_dir" "$set_dir/LOG" /dev/null "$veldmor" "$one"
+after_veldmor=$(headers_sum "$set_dir")
+run_once "$set_dir/LOG" /dev/null "$floor" "$set_dir/AIR/CRAFT.DAT" "$set_dir/SIGN" "$set_dir/LOG" "$one"
+if [ "$after_veldmor" != "$(headers_sum "$set_dir")" ]; then
+  echo "bench: the interactive run did not write the signboard's title" >&2
+  exit 1
+fi
 for _ in $(seq "$runs"); do
   run_veldmor "$set_dir" "$set_dir/LOG" "$build/times/interactive" "$veldmor" "$one"
   run_once "$set_dir/LOG" "$build/times/floor1" "$floor" "$set_dir/AIR/CRAFT.DAT" "$set_dir/SIGN" "$set_dir/LOG" "$one"
