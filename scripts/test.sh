@@ -18,3 +18,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELDMOR_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# Every fuzz target over its kept regression inputs, then a few seconds of
+# fuzzing each (scripts/fuzz.sh runs them long).
+scripts/fuzz.sh 3

@@ -18,6 +18,8 @@ bool read_line(std::string& line) {
     line.clear();
     return false;
   }
+  // A NUL ends the text typed: what follows it is neither shown nor stored.
+  if (std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
   return true;
 }
 }  // namespace

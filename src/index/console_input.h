@@ -10,7 +10,8 @@ namespace veldmor {
 // Bytes of one typed line that are kept; the rest of a longer line is dropped.
 constexpr std::size_t console_line_limit = 99;
 
-// One line from standard input without its line end, at most 99 bytes.
+// One line from standard input without its line end, at most 99 bytes; a
+// NUL byte ends its text.
 // Once standard input has ended, every read gives an empty line.
 std::string read_console_line();
 

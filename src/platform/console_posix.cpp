@@ -156,9 +156,4 @@ ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
   }
 }
 
-void exit_program(int code) {
-  console_flush();
-  std::exit(code);
-}
-
 }  // namespace veldmor

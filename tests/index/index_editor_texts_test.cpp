@@ -261,6 +261,13 @@ TEST(Editor, LongLinesKeepTheirFirstBytes) {
   EXPECT_EQ(run.file, with(index_file(), 57, std::string("NAME\0", 5)));
 }
 
+TEST(Editor, ANulEndsWhatWasTyped) {
+  // Only "AB" and its NUL are stored; the bytes behind keep what they held.
+  EditRun run = run_editor({}, std::string("1\nAB\0XY\ny\nn\ny\n", 15));
+  EXPECT_EQ(run.file, with(index_file(), 57, std::string("AB\0", 3)));
+  EXPECT_NE(run.out.find(forum_name_asked("AB")), std::string::npos) << run.out;
+}
+
 TEST(Editor, FilesWithoutTheMagicAreLeftAlone) {
   for (const std::string& bytes : {"QORV INDEX file ver1.9" + std::string(100, '\0'),
                                    index_file().substr(0, 109), std::string()}) {

@@ -47,6 +47,19 @@ TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
   EXPECT_EQ(split_dos_path(std::string(70, 'D') + "\x82\xA0\\" + "A").dir, std::string(65, 'D'));
 }
 
+TEST(DosPath, LimitsNeverCutADoubleByteCharacterInHalf) {
+  // 64 bytes, then the double-byte 0x91 0x91 across the 65-byte limit.
+  std::string dir = std::string(64, 'D') + "\x91\x91\\";
+  PathParts p = split_dos_path(dir + "A.IDX");
+  EXPECT_EQ(p.dir, std::string(64, 'D'));
+  // Merged again, the added '\' stays a separator.
+  EXPECT_EQ(split_dos_path(merge_dos_path(p)).name, "A");
+  EXPECT_EQ(split_dos_path("ABCDEFG\x95\x5C.IDX").name, "ABCDEFG");
+  EXPECT_EQ(split_dos_path("A.IX\x95\x5C").ext, ".IX");
+  // The 80-byte limit falls between 0x95 and 0x5C at offsets 79 and 80.
+  EXPECT_EQ(split_dos_path(std::string(72, 'D') + "\\ABCDEF\x95\x5C").name, "ABCDEF");
+}
+
 TEST(DosPath, MergeAddsSeparatorAndDotWhereMissing) {
   EXPECT_EQ(merge_dos_path({"C:", "\\LOG", "A", "IDX"}), "C:\\LOG\\A.IDX");
   EXPECT_EQ(merge_dos_path({"", "LOG/", "A", ".IDX"}), "LOG/A.IDX");
