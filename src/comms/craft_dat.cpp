@@ -15,16 +15,22 @@ namespace {
 
 constexpr std::uint16_t craft_signature = 0x2417;
 constexpr std::size_t signature_size = 4;            // the signature word and a zero word
-constexpr std::int64_t skip_to_directories = 7936;   // from offset 4 to 7940
+constexpr std::size_t skip_to_directories = 7936;    // from offset 4 to 7940
+constexpr std::size_t directory_block_offset = signature_size + skip_to_directories;
 constexpr std::size_t directory_block_size = 320;    // offsets 7940 to 8259
 constexpr std::size_t signboard_dir_offset = 0;
 constexpr std::size_t signboard_dir_slot = 128;
 constexpr std::size_t data_dir_offset = 128;
 constexpr std::size_t data_dir_slot = 192;
-constexpr std::int64_t skip_to_forum_table = 3204;   // from offset 8260 to 11464
+constexpr std::size_t skip_to_forum_table = 3204;    // from offset 8260 to 11464
+constexpr std::size_t forum_table_offset =
+    directory_block_offset + directory_block_size + skip_to_forum_table;
 constexpr std::size_t forum_record_size = 95;
 constexpr std::size_t party_record_size = 97;
 constexpr std::size_t table_records = 64;
+constexpr std::size_t party_table_offset = forum_table_offset + table_records * forum_record_size;
+constexpr std::size_t craft_read_size = party_table_offset + table_records * party_record_size;
+static_assert(forum_table_offset == 11464 && party_table_offset == 17544 && craft_read_size == 23752);
 constexpr std::size_t party_name_offset = 16;
 constexpr std::size_t party_name_slot = 77;
 constexpr std::size_t party_kind_offset = 93;
@@ -52,29 +58,24 @@ std::string craft_dat_path() {
 
 // Reads what the file holds; false when it is not the communications
 // program's file (wrong signature, or too short to hold the directories).
+// The parts used lie in the first 23752 bytes, which are read at once: the
+// signature, then 7936 bytes passed over to the directory block, 3204 more
+// to the two tables.
 bool read_craft_file(DosFile& file, SuiteSettings& settings) {
   std::string bytes;
-  if (!read_file(file, signature_size, bytes) || bytes.size() < signature_size) return false;
+  if (!read_file(file, craft_read_size, bytes) || bytes.size() < signature_size) return false;
   if (word_at(bytes, 0) != craft_signature || word_at(bytes, 2) != 0) return false;
 
-  if (!seek_file(file, skip_to_directories, SeekFrom::Current)) return false;
-  std::string block;
-  if (!read_file(file, directory_block_size, block) || block.size() < directory_block_size)
-    return false;
+  if (bytes.size() < directory_block_offset + directory_block_size) return false;
+  std::string_view block = std::string_view(bytes).substr(directory_block_offset, directory_block_size);
   settings.data_dir = std::string(slot_string(block, data_dir_offset, data_dir_slot));
   settings.signboard_dir = std::string(slot_string(block, signboard_dir_offset, signboard_dir_slot));
 
   // The forum table gives nothing here; the home party and patio table
   // follows it. A table cut short by the end of the file counts with the
   // records it holds in full.
-  std::string tables;
-  if (!seek_file(file, skip_to_forum_table, SeekFrom::Current) ||
-      !read_file(file, table_records * (forum_record_size + party_record_size), tables)) {
-    return true;
-  }
   std::string_view parties;
-  if (tables.size() > table_records * forum_record_size)
-    parties = std::string_view(tables).substr(table_records * forum_record_size);
+  if (bytes.size() > party_table_offset) parties = std::string_view(bytes).substr(party_table_offset);
 
   std::string name = split_dos_path(settings.target_path).name;
   for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {

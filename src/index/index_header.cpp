@@ -46,8 +46,7 @@ bool has_index_magic(const IndexHeader& header) {
 
 bool write_index_header(DosFile& stream, const IndexHeader& header) {
   auto bytes = encode_index_header(header);
-  return seek_file(stream, 0, SeekFrom::Start) &&
-         write_file(stream, std::string_view(bytes.data(), bytes.size()));
+  return write_file_at(stream, 0, std::string_view(bytes.data(), bytes.size()));
 }
 
 }  // namespace veldmor

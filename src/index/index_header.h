@@ -42,7 +42,7 @@ HeaderRead read_index_header(DosFile& stream, IndexHeader& header);
 bool has_index_magic(const IndexHeader& header);
 bool has_index_magic(std::string_view first_bytes);
 
-// Seeks to offset 0 and writes the 110 bytes; the rest of the file stays.
+// Writes the 110 bytes at offset 0; the rest of the file stays.
 bool write_index_header(DosFile& stream, const IndexHeader& header);
 
 // A text field shown up to its NUL, or up to the end of the field when it

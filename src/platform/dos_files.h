@@ -36,6 +36,10 @@ bool read_file(DosFile& file, std::size_t count, std::string& out);
 // Writes all of `bytes`; false when that could not be done.
 bool write_file(DosFile& file, std::string_view bytes);
 
+// Writes all of `bytes` at `offset` from the start of the file without
+// moving the stream's position; false when that could not be done.
+bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes);
+
 bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from);
 
 // Closes the file (the handle is released in any case); false when the

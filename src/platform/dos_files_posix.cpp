@@ -49,38 +49,65 @@ mode_t default_file_mode() {
 
 }  // namespace
 
-std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
+namespace {
+
+// Why an existing file is refused, or none: only regular files are opened,
+// and a read-only file never for writing.
+const char* refusal(const struct stat& st, bool writing) {
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+  if (writing && is_read_only(st)) return "file is read-only";
+  return nullptr;
+}
+
+// open_file, also giving what fstat said of the opened file.
+std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct stat& st) {
   auto host = resolve(path);
   if (!host) return std::nullopt;
-  struct stat st {};
-  bool existed = ::stat(host->c_str(), &st) == 0;
-  if (existed && !S_ISREG(st.st_mode)) {
-    fail(path, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
-    return std::nullopt;
-  }
   bool writing = mode != OpenMode::Read;
-  if (writing && existed && is_read_only(st)) {
-    fail(path, "file is read-only");
-    return std::nullopt;
-  }
-  int flags = O_RDONLY;
-  if (mode == OpenMode::ReadWrite) flags = O_RDWR;
-  // No O_TRUNC: the file is cut only once it is known to be writable.
-  if (mode == OpenMode::Create) flags = O_WRONLY | O_CREAT;
-  int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    fail_errno(path);
-    return std::nullopt;
+  bool existed = true;
+  int fd = -1;
+  if (mode == OpenMode::Create) {
+    existed = ::stat(host->c_str(), &st) == 0;
+    if (const char* why = existed ? refusal(st, true) : nullptr) {
+      fail(path, why);
+      return std::nullopt;
+    }
+    // No O_TRUNC: the file is cut only once it is known to be writable.
+    fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      fail_errno(path);
+      return std::nullopt;
+    }
+  } else {
+    // A file that must exist is opened first and looked at afterwards, which
+    // spares a look before the open on every file of a run. O_NONBLOCK keeps
+    // the open of a FIFO or a device from waiting (such a file is refused
+    // below); on a regular file, the only kind kept open, it changes nothing.
+    fd = ::open(host->c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      int open_errno = errno;
+      // Name a directory or a read-only file the way the layer refuses it,
+      // not by the system's error.
+      if (::stat(host->c_str(), &st) == 0) {
+        if (const char* why = refusal(st, writing)) {
+          fail(path, why);
+          return std::nullopt;
+        }
+      }
+      errno = open_errno;
+      fail_errno(path);
+      return std::nullopt;
+    }
   }
   DosFile file{fd, std::string(path)};
-  // Look again at what was opened: the name may have changed hands.
+  // Look at what was opened: the name may have changed hands.
   const char* refused = nullptr;
   if (::fstat(fd, &st) != 0) {
     refused = std::strerror(errno);
+  } else if (existed) {
+    refused = refusal(st, writing);
   } else if (!S_ISREG(st.st_mode)) {
     refused = "is not a regular file";
-  } else if (writing && existed && is_read_only(st)) {
-    refused = "file is read-only";
   }
   if (refused != nullptr) {
     fail(path, refused);
@@ -96,6 +123,13 @@ std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
     if (!existed) note_file_added(*host);
   }
   return file;
+}
+
+}  // namespace
+
+std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
+  struct stat st {};
+  return open_checked(path, mode, st);
 }
 
 bool read_file(DosFile& file, std::size_t count, std::string& out) {
@@ -130,6 +164,21 @@ bool write_file(DosFile& file, std::string_view bytes) {
   return true;
 }
 
+bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(file.handle, bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(file.name);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from) {
   int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
   if (::lseek(file.handle, static_cast<off_t>(offset), whence) < 0) {
@@ -151,20 +200,47 @@ bool close_file(DosFile& file) {
 }
 
 std::optional<std::string> read_text_file(std::string_view path) {
-  auto file = open_file(path, OpenMode::Read);
+  struct stat st {};
+  auto file = open_checked(path, OpenMode::Read, st);
   if (!file) return std::nullopt;
-  std::string raw, chunk;
+  // Read into a buffer of the file's size and one byte more: a file that
+  // has not grown since the open comes in one read, which stops short of the
+  // extra byte at the file's end; a file that did grow is read on to its end.
+  const std::size_t size_at_open = static_cast<std::size_t>(st.st_size);
+  std::string raw(size_at_open + 1, '\0');
+  std::size_t got = 0;
   bool ok = true;
-  while ((ok = read_file(*file, copy_chunk_bytes, chunk)) && !chunk.empty()) raw += chunk;
+  for (;;) {
+    if (got == raw.size()) raw.resize(raw.size() + copy_chunk_bytes);
+    ssize_t n = ::read(file->handle, raw.data() + got, raw.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(path);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got >= size_at_open && got < raw.size()) break;  // a short read of a regular file: its end
+  }
+  raw.resize(got);
   close_file(*file);
   if (!ok) return std::nullopt;
-  std::string text;
-  text.reserve(raw.size());
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') text.push_back(c);
+  // Text mode, in place: a Ctrl-Z ends the text, every CR goes (the runs
+  // between CRs are moved down whole, one per line).
+  std::size_t end = raw.find('\x1a');
+  if (end != std::string::npos) raw.resize(end);
+  std::size_t kept = raw.find('\r');
+  if (kept == std::string::npos) return raw;
+  for (std::size_t from = kept + 1; from < raw.size();) {
+    std::size_t next = raw.find('\r', from);
+    if (next == std::string::npos) next = raw.size();
+    std::memmove(raw.data() + kept, raw.data() + from, next - from);
+    kept += next - from;
+    from = next + 1;
   }
-  return text;
+  raw.resize(kept);
+  return raw;
 }
 
 bool normal_file_exists(std::string_view path) {

@@ -27,7 +27,8 @@ std::optional<std::string> host_path(std::string_view path);
 // reads it again when it changed (or changed too recently to tell). A name
 // the cache holds is used without another look at the disk. This forgets
 // every listing: call it after a program was run, which may have changed
-// any directory.
+// any directory. It also forgets the current directory, which is asked for
+// once, as the program never changes it (a test that does calls this).
 void forget_directory_cache();
 
 // One entry of VELDMOR_DRIVES: the drive letter (upper case) and its host

@@ -69,19 +69,27 @@ void remove_entry(Listing& listing, const std::string& name) {
 // remembers its resolved path, so a cached directory costs no system call.
 std::map<std::string, Listing> listings;
 std::map<std::string, std::string> resolved_spellings;
+// Directories in which a name was looked up once without listing them.
+std::set<std::string> looked_into;
 std::set<char> reported_drives;
 
+// The current directory, asked for once: the program never changes it, and
+// a relative name is looked up for every file of a run. Whoever changes it
+// (a test) calls forget_directory_cache().
+std::optional<std::string> current_dir;
+
 std::string current_dir_text() {
+  if (current_dir) return *current_dir;
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return ".";
-  std::string out(cwd);
+  current_dir = cwd;
   std::free(cwd);
-  return out;
+  return *current_dir;
 }
 
 // An absolute spelling of a host directory, with empty and "." components
 // removed, used as the cache's key.
-std::string directory_key(std::string_view dir) {
+std::string make_directory_key(std::string_view dir) {
   std::string full;
   if (dir.empty() || dir.front() != '/') {
     full = current_dir_text();
@@ -102,6 +110,20 @@ std::string directory_key(std::string_view dir) {
     i = end;
   }
   return key.empty() ? "/" : key;
+}
+
+// Keys by the spelling they were made from, as a run names the same few
+// directories for every file. A relative spelling's key holds the current
+// directory, so both are forgotten together.
+std::map<std::string, std::string, std::less<>> keys_by_spelling;
+
+std::string directory_key(std::string_view dir) {
+  auto it = keys_by_spelling.find(dir);
+  if (it != keys_by_spelling.end()) return it->second;
+  std::string key = make_directory_key(dir);
+  bool relative = dir.empty() || dir.front() != '/';
+  if (relative && !current_dir) return key;  // the current directory is unknown: ask again next time
+  return keys_by_spelling.emplace(std::string(dir), std::move(key)).first->second;
 }
 
 std::string join(std::string_view dir, std::string_view name) {
@@ -235,9 +257,14 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
   bool read_now = false;
   Listing* listing = cached_listing(key);
   if (listing == nullptr) {
-    // The exact name needs no listing.
-    struct stat st {};
-    if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    // The first look into a directory takes an exact name without listing
+    // it. A second look lists it, so that a run that comes back to the same
+    // directories for every file (the signboard directory, AIR) looks names
+    // up in memory instead of asking the system each time.
+    if (looked_into.insert(key).second) {
+      struct stat st {};
+      if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
+    }
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
@@ -342,6 +369,9 @@ std::optional<std::string> host_path(std::string_view path) {
 void forget_directory_cache() {
   listings.clear();
   resolved_spellings.clear();
+  looked_into.clear();
+  current_dir.reset();
+  keys_by_spelling.clear();
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {

@@ -139,6 +139,34 @@ TEST(DosFiles, TextReadsDropCarriageReturnsAndEndAtCtrlZ) {
   EXPECT_FALSE(read_text_file(tmp / "NONE").has_value());
 }
 
+TEST(DosFiles, TextReadsDropEveryCarriageReturnWhereverItStands) {
+  test::TempDir tmp;
+  struct Case { std::string bytes, text; };
+  const Case cases[] = {
+      {"", ""},
+      {"\r", ""},
+      {"\r\r\nA\r", "\nA"},
+      {"A\r\r", "A"},
+      {"\rA\rB", "AB"},
+      {"no return", "no return"},
+      {"\x1a\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    test::write_bytes(tmp / "T.TXT", c.bytes);
+    EXPECT_EQ(read_text_file(tmp / "T.TXT").value_or("?"), c.text) << c.bytes.size() << " bytes";
+  }
+
+  // A file of many lines, larger than any one read of the layer.
+  std::string bytes, text;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    bytes += line + "\r\n";
+    text += line + "\n";
+  }
+  test::write_bytes(tmp / "BIG.TXT", bytes);
+  EXPECT_EQ(read_text_file(tmp / "BIG.TXT").value_or("?"), text);
+}
+
 TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
   test::TempDir tmp;
   test::make_dir(tmp / "c/WORK/SUB");
