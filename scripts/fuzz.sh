@@ -93,8 +93,21 @@ printf '%s\n' "${targets[@]}" |
     corp=$(grep -o 'corp: [0-9]*' <<<"$last" | grep -o '[0-9]*' || true)
     findings=$(find "$out/artifacts/$t" -type f | wc -l)
     printf '%-26s %12s %8s %8s %9s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$findings"
-    [ "$findings" -eq 0 ] || failed=1
   done
-} | tee "$out/summary.txt"
+} >"$out/summary.txt"
+cat "$out/summary.txt"
+
+# The summary is written apart from this shell, so findings are counted here.
+clean=0
+dirty=0
+for t in "${targets[@]}"; do
+  if [ -z "$(find "$out/artifacts/$t" -type f)" ]; then
+    clean=$((clean + 1))
+  else
+    dirty=$((dirty + 1))
+    failed=1
+  fi
+done
+echo "fuzz: $clean passed, $dirty failed"
 
 exit "$failed"
