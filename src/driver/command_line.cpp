@@ -7,6 +7,10 @@ namespace veldmor {
 namespace {
 // A '/' argument longer than this is a path, not an option.
 constexpr std::size_t slash_option_max_length = 2;
+// Ends the options: every argument after it is a target, so that file names
+// beginning with '-' (as the shell expands *.IDX) are never taken for
+// options.
+constexpr std::string_view end_of_options = "--";
 }  // namespace
 
 bool is_option_argument(const std::string& argument) {
@@ -24,7 +28,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   std::size_t i = 0;
   // Option scan: only the second byte counts, in upper case; "-" or "/"
   // alone and any unknown letter are accepted without effect.
+  bool options_ended = false;
   for (; i < arguments.size() && is_option_argument(arguments[i]); ++i) {
+    if (arguments[i] == end_of_options) {
+      options_ended = true;
+      ++i;
+      break;
+    }
     if (arguments[i].size() < 2) continue;
     char letter = ascii_upper(arguments[i][1]);
     if (letter == '?') {
@@ -38,7 +48,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   // After the target, options are ignored; every other argument is one more
   // target.
   for (++i; i < arguments.size(); ++i) {
-    if (!is_option_argument(arguments[i])) line.targets.push_back(arguments[i]);
+    if (arguments[i] == end_of_options && !options_ended) {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !is_option_argument(arguments[i])) line.targets.push_back(arguments[i]);
   }
   return line;
 }

@@ -45,6 +45,11 @@ TEST(CommandLine, OptionScanTargetsAndUsage) {
       {{"log\\*.idx"}, false, 0, {"log\\*.idx"}},
       {{std::string(120, 'A')}, false, 0, {std::string(120, 'A')}},
       {{""}, false, 0, {""}},
+      // "--" ends the options: file names that begin with '-' are targets.
+      {{"--", "-T.IDX", "A.IDX"}, false, 0, {"-T.IDX", "A.IDX"}},
+      {{"-t", "--", "-?.IDX"}, false, 1, {"-?.IDX"}},
+      {{"A.IDX", "--", "-B.IDX", "--"}, false, 0, {"A.IDX", "-B.IDX", "--"}},
+      {{"--"}, false, 0, {}},
   };
   for (const auto& c : cases) {
     std::string label;
