@@ -36,19 +36,15 @@ constexpr std::array<SectionName, 9> section_names{{
 }};
 
 // The number of a header line (its first byte is '['): the name up to the
-// first ']', upper-cased, compared whole. A header without ']' within the
-// name's limit matches nothing.
+// first ']', upper-cased, compared whole. Without a ']' the name runs to the
+// end of the line piece, its line end included, so it matches nothing unless
+// it stands at the very end of the file.
 int header_number(std::string_view line) {
   std::string name;
-  bool closed = false;
   for (std::size_t i = 1; i < line.size() && name.size() < section_name_limit; ++i) {
-    if (line[i] == ']') {
-      closed = true;
-      break;
-    }
+    if (line[i] == ']') break;
     name += ascii_upper(line[i]);
   }
-  if (!closed) return section_none;
   for (const auto& entry : section_names) {
     if (entry.name == name) return entry.number;
   }

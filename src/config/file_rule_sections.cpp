@@ -119,7 +119,7 @@ void read_mes_max_section(SuiteSettings& settings, TextReader& reader) {
       number = static_cast<std::uint16_t>(number * 10 + (line[i] - '0'));
     }
     if (number != 0) {
-      settings.message_max = static_cast<std::int16_t>(number);
+      settings.message_max = number;
       return;
     }
   }

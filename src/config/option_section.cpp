@@ -74,9 +74,8 @@ std::uint32_t parse_number(std::string_view word) {
   return negative ? 0u - value : value;
 }
 
-std::int16_t low16_signed(std::uint32_t v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-}
+std::uint16_t low16(std::uint32_t v) { return static_cast<std::uint16_t>(v); }
+std::int16_t low16_signed(std::uint32_t v) { return static_cast<std::int16_t>(low16(v)); }
 std::uint8_t low8(std::uint32_t v) { return static_cast<std::uint8_t>(v); }
 
 // Reads a number word from byte `pos`; false when the line is to be ignored.
@@ -210,7 +209,7 @@ void read_m_key(SuiteSettings& s, std::string_view line) {
   char l2 = ascii_lower(c2);
   if (l2 == 'a' && ascii_lower(column(line, 3)) == 'x') {
     std::uint32_t n = 0;
-    if (read_number(line, 3, "max", n)) s.message_max = low16_signed(n);
+    if (read_number(line, 3, "max", n)) s.message_max = low16(n);
   } else if (l2 == 'm') {
     if (column(line, 4) == '1') s.option_m_bits |= 0x01;
   } else if (c2 == 's') {
@@ -249,7 +248,7 @@ void read_p_key(SuiteSettings& s, std::string_view line) {
       if (read_first_char(line, "pk", short_word_limit, first) && first == '#') s.option_pk = '#';
       break;
     case 'l':
-      if (read_number(line, 2, "pl", n)) s.option_pl = low16_signed(n);
+      if (read_number(line, 2, "pl", n)) s.option_pl = low16(n);
       break;
     case 'n': {
       std::string word;
@@ -275,7 +274,7 @@ void read_p_key(SuiteSettings& s, std::string_view line) {
 
 void read_r_key(SuiteSettings& s, std::string_view line) {
   std::uint32_t n = 0;
-  if (column(line, 2) == 't' && read_number(line, 2, "rt", n)) s.option_rt = low16_signed(n);
+  if (column(line, 2) == 't' && read_number(line, 2, "rt", n)) s.option_rt = low16(n);
 }
 
 void read_s_key(SuiteSettings& s, std::string_view line) {
@@ -299,7 +298,7 @@ void read_s_key(SuiteSettings& s, std::string_view line) {
       break;
     }
     default:
-      if (read_number(line, 1, "s", n)) s.option_s = low16_signed(n);
+      if (read_number(line, 1, "s", n)) s.option_s = low16(n);
       break;
   }
 }

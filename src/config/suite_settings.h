@@ -83,7 +83,7 @@ struct SuiteSettings {
   std::string unpack_template;
 
   // [MES_MAX] and [OPTION] "max".
-  std::int16_t message_max = 0;
+  std::uint16_t message_max = 0;
 
   // [APPLY].
   std::array<ApplyEntry, apply_table_slots> apply_table{};
@@ -117,12 +117,12 @@ struct SuiteSettings {
   std::string option_is;
   std::string option_pf;
   char option_pk = '$';
-  std::int16_t option_pl = 0;
+  std::uint16_t option_pl = 0;
   std::int16_t option_pn = 0;
   std::uint8_t option_pp = 0;
   std::uint8_t option_pr = 0;
-  std::int16_t option_rt = 0;
-  std::int16_t option_s = 0;
+  std::uint16_t option_rt = 0;
+  std::uint16_t option_s = 0;
   std::uint8_t option_sd = 0;
   std::uint8_t option_st = 0;
   std::string option_sk;

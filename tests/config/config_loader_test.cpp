@@ -27,7 +27,6 @@ TEST(FindConfigSection, HeaderNames) {
       {"[ OPTION ]\nbody\n", section_option, 0},
       {"[OPTIONS]\nbody\n", section_option, 0},
       {"[OPTION\nbody\n", section_option, 0},
-      {"[OPTION", section_option, 0},
       {" [OPTION]\nbody\n", section_option, 0},
       {"[FKEYBIND]\nbody\n", section_keybind, 0},
       {"[FKEYBIND]\nbody\n", section_fkeybind, 1},
@@ -49,6 +48,27 @@ TEST(FindConfigSection, HeaderNames) {
       EXPECT_EQ(next_line(reader), "body\n") << c.text;
     }
   }
+}
+
+TEST(FindConfigSection, AHeaderWithoutBracketOnTheLastLineEndsAtTheFileEnd) {
+  // Without a line end after it, the name is the rest of the line and matches.
+  struct Case { std::string text; int number; int found; };
+  const Case cases[] = {
+      {"[OPTION", section_option, 1},
+      {"x\n[title", section_title, 1},
+      {"[OPTION\n", section_option, 0},
+      {"[OPTIO", section_option, 0},
+  };
+  for (const auto& c : cases) {
+    TextReader reader{c.text};
+    EXPECT_EQ(find_config_section(reader, c.number), c.found) << c.text;
+  }
+}
+
+TEST(LoadSuiteConfigDeathTest, ATitleHeaderAsTheLastBytesIsCheckedAndRefused) {
+  SuiteSettings s;
+  EXPECT_EXIT(load_suite_config_text(s, "[OPTION]\ntd C:\\W\n[TITLE"), testing::ExitedWithCode(1),
+              testing::StrEq("QORV.CFG format error    no title picup rule(tc#n/tp#n)"));
 }
 
 TEST(FindConfigSection, EverySearchStartsAgainAndTheFirstOfANameWins) {

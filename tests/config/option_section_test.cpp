@@ -108,7 +108,8 @@ TEST(OptionSection, KeysOfTheFirstLettersMToX) {
   check_cases({
       {"max 500\n", [](auto& s) { s.message_max = 500; }},
       {"MAX 500\n", [](auto& s) { s.message_max = 500; }},
-      {"mAx 40000\n", [](auto& s) { s.message_max = -25536; }},  // cut to 16 bits
+      {"mAx 40000\n", [](auto& s) { s.message_max = 40000; }},  // unsigned 16 bits
+      {"max 70000\n", [](auto& s) { s.message_max = 4464; }},    // cut to 16 bits
       {"max\n", nothing},
       {"mm 1\n", [](auto& s) { s.option_m_bits = 0x01; }},
       {"MM 0\n", nothing},
@@ -123,6 +124,7 @@ TEST(OptionSection, KeysOfTheFirstLettersMToX) {
       {"pK #x\n", [](auto& s) { s.option_pk = '#'; }},
       {"pk x\n", nothing},
       {"pl 123\n", [](auto& s) { s.option_pl = 123; }},
+      {"pl -1\n", [](auto& s) { s.option_pl = 65535; }},
       {"pn -5\n", [](auto& s) { s.option_pn = -1; }},
       {"pn 5\n", [](auto& s) { s.option_pn = 5; }},
       {"pn 70000\n", [](auto& s) { s.option_pn = 4464; }},
@@ -135,6 +137,7 @@ TEST(OptionSection, KeysOfTheFirstLettersMToX) {
       {"pT\n", nothing},
       {"rt 5\n", [](auto& s) { s.option_rt = 5; }},
       {"Rt 5\n", [](auto& s) { s.option_rt = 5; }},
+      {"rt 40000\n", [](auto& s) { s.option_rt = 40000; }},
       {"RT 5\nrT 5\n", nothing},
       {"st 300\n", [](auto& s) { s.option_st = 44; }},  // low 8 bits
       {"sd 7\n", [](auto& s) { s.option_sd = 7; }},
@@ -144,7 +147,7 @@ TEST(OptionSection, KeysOfTheFirstLettersMToX) {
       {"sm 1\n", [](auto& s) { s.option_s_bits = 0x02; }},
       {"sk ABC\n", [](auto& s) { s.option_sk = "ABC"; }},
       {"s 12\n", [](auto& s) { s.option_s = 12; }},
-      {"S-7\n", [](auto& s) { s.option_s = -7; }},
+      {"S-7\n", [](auto& s) { s.option_s = 65529; }},
       {"s 9\nST 5\n", [](auto& s) { s.option_s = 0; }},  // "ST" is the "s" row, word "T"
       {"td C:\\WORK\n", [](auto& s) { s.work_dir = "C:\\WORK\\"; }},
       {"TD C:\\WORK\\ ; work\n", [](auto& s) { s.work_dir = "C:\\WORK\\"; }},
