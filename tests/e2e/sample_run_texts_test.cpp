@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "e2e/sample_site.h"
+#include "support/dialogue_texts.h"
 #include "support/test_support.h"
 
 namespace veldmor::e2e {
 namespace {
 
 using test::from_hex;
+using namespace test::dialogue;
 
 const std::string reading = "\n\nReading QORV.CFG. Please wait ... \n\n\n";
 
@@ -28,44 +30,6 @@ const std::string reading = "\n\nReading QORV.CFG. Please wait ... \n\n\n";
 std::string after_reading(const std::string& out) {
   std::size_t at = out.find(reading);
   return at == std::string::npos ? "<no reading message>" + out : out.substr(at + reading.size());
-}
-
-// --- The dialogue's texts ----------------------------------------------------
-
-std::string announce(const std::string& name) { return "\n ★★★ 操作対象ファイル名 = " + name + " ★★★\n"; }
-
-std::string forum_room(int number) { return "２．会議室番号       = " + std::to_string(number) + "\n"; }
-const std::string patio_room = "２．PATIOなので会議室番号は 1 に固定です\n";
-
-std::string display(const std::string& forum, const std::string& room_line, const std::string& title) {
-  return "\n ==== 現在のインデックスファイル情報 ====\n\n"
-         "１．正式フォーラム名 = " + forum + "\n" + room_line +
-         "３．会議室タイトル   = " + title + "\n"
-         "４．会議室タイトルを看板ファイルより取得する\n";
-}
-
-const std::string menu = "\n変更する項目番号(1-4)を入力してください。（ 0 で終了）\n\n";
-const std::string item_prompt = "項目番号(0-4) >";
-const std::string another = "他の項目を修正しますか？ (y/n) : ";
-const std::string final_question = "\nこの内容でインデックスファイルを修正して良いですか？ (y/n) :";
-const std::string not_found = "看板ファイルに該当する会議室の情報がみつかりませんでした\n";
-
-std::string forum_name_asked(const std::string& typed) {
-  return "フォーラム名 = フォーラム名を次の様に変更します。: " + typed + "\nよろしいですか？(y/n)";
-}
-std::string room_number_asked(const std::string& typed) {
-  return "会議室番号 = 会議室番号を次の様に変更します。: " + typed + "\nよろしいですか？(y/n)";
-}
-std::string title_confirm(const std::string& title) {
-  return "会議室タイトルを次の様に変更します。: " + title + "\nよろしいですか？(y/n)";
-}
-std::string room_title_asked(const std::string& typed) {
-  return "会議室タイトル（半角40字以下） = " + title_confirm(typed);
-}
-std::string title_taken(const std::string& shown) { return "会議室タイトル： " + shown + "\n"; }
-
-std::string rejected(const std::string& name) {
-  return "\nveldmor: " + name + " は QORV 用のインデックスファイルではありません。\n";
 }
 
 // --- The sample -------------------------------------------------------------
@@ -126,7 +90,7 @@ TEST(SampleRun, AutoTitleOverEveryFileStoresTheSignboardTitlesAndNothingElse) {
   };
   std::string expected;
   for (const Taken& t : taken) {
-    expected += announce(t.name) + (t.shown ? title_taken(*t.shown) : not_found);
+    expected += announce(t.name) + (t.shown ? title_taken(*t.shown) : not_found());
     if (t.name == "HPNEKO.IDX") expected += rejected(not_index_name);
   }
   EXPECT_EQ(after_reading(r.out), expected);
@@ -162,11 +126,11 @@ TEST(SampleRun, DialogueCorrectsEveryFieldOfAnArchivedFile) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string title = "ＤＯＳとバッチファイル";
   EXPECT_EQ(after_reading(r.out),
-            announce(name) + display("FPRG", forum_room(15), "雑談") + menu + item_prompt +
-                forum_name_asked("FPROG") + another +
-                display("FPROG", forum_room(15), "雑談") + menu + item_prompt + room_number_asked("5") + another +
-                display("FPROG", forum_room(5), "雑談") + menu + item_prompt + title_confirm(title) + another +
-                display("FPROG", forum_room(5), title) + final_question + rejected(not_index_name));
+            announce(name) + display("FPRG", forum_room_line("15"), "雑談") + menu() + item_prompt() +
+                forum_name_asked("FPROG") + another() +
+                display("FPROG", forum_room_line("15"), "雑談") + menu() + item_prompt() + room_number_asked("5") + another() +
+                display("FPROG", forum_room_line("5"), "雑談") + menu() + item_prompt() + title_confirm(title) + another() +
+                display("FPROG", forum_room_line("5"), title) + final_question() + rejected(not_index_name));
 
   std::string expected = with_signboard_title(before, title);
   expected.replace(55, 2, le16(5));
@@ -191,11 +155,11 @@ TEST(SampleRun, ShiftJisConsoleDialogueByteForByte) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(after_reading(r.out),
-            announce(name) + display("FPRG", forum_room(15), "雑談") + menu + item_prompt +
-                forum_name_asked("FPROG") + another +
-                display("FPROG", forum_room(15), "雑談") + menu + item_prompt + room_number_asked("5") + another +
-                display("FPROG", forum_room(5), "雑談") + menu + item_prompt + room_title_asked(typed) + another +
-                display("FPROG", forum_room(5), typed) + final_question);
+            announce(name) + display("FPRG", forum_room_line("15"), "雑談") + menu() + item_prompt() +
+                forum_name_asked("FPROG") + another() +
+                display("FPROG", forum_room_line("15"), "雑談") + menu() + item_prompt() + room_number_asked("5") + another() +
+                display("FPROG", forum_room_line("5"), "雑談") + menu() + item_prompt() + room_title_asked(typed) + another() +
+                display("FPROG", forum_room_line("5"), typed) + final_question());
 
   // The old field: "雑談", NUL, the remains "室（旧）" of an older title.
   ASSERT_EQ(before.substr(69, 13), "雑談" + std::string(1, '\0') + "室（旧）");
@@ -226,8 +190,8 @@ TEST(SampleRun, HpatioLineMakesAForumFileAPatio) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string room1 = "総合案内・新入会員の広場";
   EXPECT_EQ(after_reading(r.out),
-            announce(name) + display("FTABI", patio_room, "鉄道の旅と時刻表") + menu + item_prompt + item_prompt +
-                title_confirm(room1) + another + display("FTABI", patio_room, room1) + final_question);
+            announce(name) + display("FTABI", patio_room_line(), "鉄道の旅と時刻表") + menu() + item_prompt() + item_prompt() +
+                title_confirm(room1) + another() + display("FTABI", patio_room_line(), room1) + final_question());
   // The stored room number stays 3.
   EXPECT_EQ(index_contents(site, {name})[name], with_signboard_title(before, room1));
   EXPECT_EQ(before.substr(55, 2), le16(3));
@@ -246,7 +210,7 @@ TEST(SampleRun, EndOfInputInTheMiddleOfADialogueOverSeveralFiles) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string out = after_reading(r.out);
   std::size_t first = out.find(announce(names[0]));
-  std::size_t question = out.find(another + display("FPROG", forum_room(15), "雑談") + final_question);
+  std::size_t question = out.find(another() + display("FPROG", forum_room_line("15"), "雑談") + final_question());
   std::size_t second = out.find(announce(names[1]));
   std::size_t third = out.find(announce(names[2]));
   EXPECT_EQ(first, 0u) << out;
@@ -257,7 +221,7 @@ TEST(SampleRun, EndOfInputInTheMiddleOfADialogueOverSeveralFiles) {
   ASSERT_NE(third, std::string::npos) << out;
   // Each remaining file asks once and takes the end for 0.
   std::size_t prompts = 0;
-  for (std::size_t p = out.find(item_prompt); p != std::string::npos; p = out.find(item_prompt, p + 1)) ++prompts;
+  for (std::size_t p = out.find(item_prompt()); p != std::string::npos; p = out.find(item_prompt(), p + 1)) ++prompts;
   EXPECT_EQ(prompts, 3u) << out;
 
   EXPECT_EQ(index_contents(site, names), before);
@@ -278,7 +242,7 @@ TEST(SampleRun, LeftBackupIsPutBackBeforeTheSearch) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("put back " + name + " from " + backup), std::string::npos) << r.err;
   EXPECT_EQ(after_reading(r.out),
-            announce(name) + display("FPROG", forum_room(1), "案内") + menu + item_prompt);
+            announce(name) + display("FPROG", forum_room_line("1"), "案内") + menu() + item_prompt());
   EXPECT_FALSE(test::file_exists(site.log + "/" + backup));
   EXPECT_EQ(index_contents(site, {name})[name], before);
   EXPECT_EQ(leftovers(site), std::vector<std::string>{});

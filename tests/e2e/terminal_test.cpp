@@ -18,17 +18,7 @@ namespace veldmor::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream entries(path ? path : "");
-  std::string dir;
-  while (std::getline(entries, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using test::find_on_path;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -11,59 +11,18 @@
 #include "index/child_run.h"
 #include "index/console_input.h"
 #include "index/working_copy.h"
+#include "support/dialogue_texts.h"
 #include "support/test_support.h"
 
 namespace veldmor {
 namespace {
-
-// --- The dialogue's texts, as the user sees them ---------------------------
-
-std::string announce(const std::string& name) {
-  return "\n ★★★ 操作対象ファイル名 = " + name + " ★★★\n";
-}
-
-std::string forum_room_line(const std::string& number) {
-  return "２．会議室番号       = " + number + "\n";
-}
-const std::string home_party_room_line = "２．ＨＰなので会議室番号はありません\n";
-const std::string patio_room_line = "２．PATIOなので会議室番号は 1 に固定です\n";
-
-std::string display(const std::string& forum, const std::string& room_line,
-                    const std::string& title) {
-  return "\n ==== 現在のインデックスファイル情報 ====\n\n"
-         "１．正式フォーラム名 = " + forum + "\n" + room_line +
-         "３．会議室タイトル   = " + title + "\n"
-         "４．会議室タイトルを看板ファイルより取得する\n";
-}
-
-const std::string menu = "\n変更する項目番号(1-4)を入力してください。（ 0 で終了）\n\n";
-const std::string item_prompt = "項目番号(0-4) >";
-const std::string not_found = "看板ファイルに該当する会議室の情報がみつかりませんでした\n";
-const std::string another = "他の項目を修正しますか？ (y/n) : ";
-const std::string final_question = "\nこの内容でインデックスファイルを修正して良いですか？ (y/n) :";
-
-std::string forum_name_asked(const std::string& shown) {
-  return "フォーラム名 = フォーラム名を次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
-}
-std::string room_number_asked(const std::string& shown) {
-  return "会議室番号 = 会議室番号を次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
-}
-std::string title_confirm(const std::string& shown) {
-  return "会議室タイトルを次の様に変更します。: " + shown + "\nよろしいですか？(y/n)";
-}
-std::string room_title_asked(const std::string& shown) {
-  return "会議室タイトル（半角40字以下） = " + title_confirm(shown);
-}
-std::string signboard_missing(const std::string& path) {
-  return "看板ファイル( " + path + " ) が見つかりません\n";
-}
-std::string title_taken(const std::string& title) { return "会議室タイトル： " + title + "\n"; }
+using namespace test::dialogue;
 
 TEST(EditorTexts, SomeTextsAgainstTheirBytes) {
-  EXPECT_EQ(item_prompt, test::from_hex("8D 80 96 DA 94 D4 8D 86 28 30 2D 34 29 20 3E"));
-  EXPECT_EQ(another, test::from_hex("91 BC 82 CC 8D 80 96 DA 82 F0 8F 43 90 B3 82 B5 82 DC 82 B7 "
+  EXPECT_EQ(item_prompt(), test::from_hex("8D 80 96 DA 94 D4 8D 86 28 30 2D 34 29 20 3E"));
+  EXPECT_EQ(another(), test::from_hex("91 BC 82 CC 8D 80 96 DA 82 F0 8F 43 90 B3 82 B5 82 DC 82 B7 "
                                     "82 A9 81 48 20 28 79 2F 6E 29 20 3A 20"));
-  EXPECT_EQ(home_party_room_line,
+  EXPECT_EQ(home_party_room_line(),
             test::from_hex("82 51 81 44 82 67 82 6F 82 C8 82 CC 82 C5 89 EF 8B 63 8E BA 94 D4 "
                            "8D 86 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
   EXPECT_EQ(announce("X"), test::from_hex("0A 20 81 9A 81 9A 81 9A 20 91 80 8D EC 91 CE 8F DB 83 "
@@ -142,12 +101,12 @@ std::string with(std::string bytes, std::size_t offset, const std::string& part)
   return bytes.replace(offset, part.size(), part);
 }
 
-const std::string start = announce("ABCD_3.IDX") + display("FABCD", forum_room_line("3"), "Old title") + menu;
+const std::string start = announce("ABCD_3.IDX") + display("FABCD", forum_room_line("3"), "Old title") + menu();
 
 TEST(Editor, ChoiceZeroFirstEndsWithoutQuestionOrWrite) {
   EditRun run = run_editor({}, "0\n");
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, start + item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt());
   EXPECT_EQ(run.file, index_file());
 }
 
@@ -156,15 +115,15 @@ TEST(Editor, DisplayShowsNegativeNumbersAndFieldsWithoutNul) {
   setup.file = with(index_file(), 55, "\xFF\xFF" "ABCDEFGHIJKL");  // no NUL in the forum name
   EditRun run = run_editor(setup, "0\n");
   EXPECT_EQ(run.out, announce("ABCD_3.IDX") +
-                         display("ABCDEFGHIJKL", forum_room_line("-1"), "Old title") + menu +
-                         item_prompt);
+                         display("ABCDEFGHIJKL", forum_room_line("-1"), "Old title") + menu() +
+                         item_prompt());
 }
 
 TEST(Editor, ForumNameChangedAndWritten) {
   EditRun run = run_editor({}, "1\nNEWNAME\ny\nn\ny\n");
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("NEWNAME") + another +
-                         display("NEWNAME", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("NEWNAME") + another() +
+                         display("NEWNAME", forum_room_line("3"), "Old title") + final_question());
   EXPECT_EQ(run.file, with(index_file(), 57, std::string("NEWNAME\0", 8)));
   EXPECT_EQ(run.err, "");
 }
@@ -193,7 +152,7 @@ TEST(Editor, FieldValuesAreCutToTheirLimits) {
     std::string asked = c.item == "1"   ? forum_name_asked(c.shown)
                         : c.item == "2" ? room_number_asked(c.shown)
                                         : room_title_asked(c.shown);
-    EXPECT_NE(run.out.find(asked + another), std::string::npos) << c.typed;
+    EXPECT_NE(run.out.find(asked + another()), std::string::npos) << c.typed;
     EXPECT_EQ(run.file, with(index_file(), c.offset, c.stored)) << c.typed;
   }
 }
@@ -201,10 +160,10 @@ TEST(Editor, FieldValuesAreCutToTheirLimits) {
 TEST(Editor, RoomNumberShownAfterTheChangeAndOtherItemsAfterAYes) {
   // 05 begins with 0 but is a change; the next cycle shows the display again.
   EditRun run = run_editor({}, "2\n05\ny\ny\n3\nNew\ny\nn\ny\n");
-  EXPECT_EQ(run.out, start + item_prompt + room_number_asked("05") + another +
-                         display("FABCD", forum_room_line("5"), "Old title") + menu + item_prompt +
-                         room_title_asked("New") + another +
-                         display("FABCD", forum_room_line("5"), "New") + final_question);
+  EXPECT_EQ(run.out, start + item_prompt() + room_number_asked("05") + another() +
+                         display("FABCD", forum_room_line("5"), "Old title") + menu() + item_prompt() +
+                         room_title_asked("New") + another() +
+                         display("FABCD", forum_room_line("5"), "New") + final_question());
   EXPECT_EQ(run.file, with(with(index_file(), 55, std::string("\x05\0", 2)), 69,
                            std::string("New\0", 4)));
 }
@@ -212,16 +171,16 @@ TEST(Editor, RoomNumberShownAfterTheChangeAndOtherItemsAfterAYes) {
 TEST(Editor, FieldAnsweredNoRepeatsThePromptWithoutTheDisplay) {
   EditRun run = run_editor({}, "1\nX\nn\n\n9\n0\n");
   // Then an empty line and an unknown item: the prompt again each time.
-  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + item_prompt + item_prompt +
-                         item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("X") + item_prompt() + item_prompt() +
+                         item_prompt());
   EXPECT_EQ(run.file, index_file());
 }
 
 TEST(Editor, FinalQuestionAnsweredNoWritesNothing) {
   EditRun run = run_editor({}, "1\nX\ny\nn\nn\n");
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + another +
-                         display("X", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("X") + another() +
+                         display("X", forum_room_line("3"), "Old title") + final_question());
   EXPECT_EQ(run.file, index_file());
 }
 
@@ -241,18 +200,18 @@ TEST(Editor, EndOfInputEndsTheDialogue) {
   // prompt then reads "0".
   EditRun run = run_editor({}, "1\nX\n");
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("X") + item_prompt());
   EXPECT_EQ(run.file, index_file());
 
   // After a change: no further change, and the final question is a no.
   run = run_editor({}, "1\nX\ny");
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, start + item_prompt + forum_name_asked("X") + another +
-                         display("X", forum_room_line("3"), "Old title") + final_question);
+  EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("X") + another() +
+                         display("X", forum_room_line("3"), "Old title") + final_question());
   EXPECT_EQ(run.file, index_file());
 
   run = run_editor({}, "");
-  EXPECT_EQ(run.out, start + item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt());
 }
 
 TEST(Editor, LongLinesKeepTheirFirstBytes) {
@@ -311,8 +270,8 @@ TEST(Editor, SignboardTitleTaken) {
   EditSetup setup;
   setup.signboard = signboard;
   EditRun run = run_editor(setup, "4\ny\nn\ny\n", dir);
-  EXPECT_EQ(run.out, start + item_prompt + title_confirm("Room three") + another +
-                         display("FABCD", forum_room_line("3"), "Room three") + final_question);
+  EXPECT_EQ(run.out, start + item_prompt() + title_confirm("Room three") + another() +
+                         display("FABCD", forum_room_line("3"), "Room three") + final_question());
   // Forty bytes of title and NULs; the field's last byte stays.
   EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
 }
@@ -322,19 +281,19 @@ TEST(Editor, SignboardTitleDeclinedOrNotFound) {
   setup.signboard = signboard;
   // Declined: no message, the prompt repeats; the second line of room 3 is not offered.
   EditRun run = run_editor(setup, "4\nn\n0\n");
-  EXPECT_EQ(run.out, start + item_prompt + title_confirm("Room three") + item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt() + title_confirm("Room three") + item_prompt());
   EXPECT_EQ(run.file, index_file());
 
   setup.target = "ABCD_5.IDX";  // no line for room 5
   run = run_editor(setup, "4\n0\n");
   EXPECT_EQ(run.out, announce("ABCD_5.IDX") + display("FABCD", forum_room_line("3"), "Old title") +
-                         menu + item_prompt + not_found + item_prompt);
+                         menu() + item_prompt() + not_found() + item_prompt());
 
   test::TempDir dir;
   setup = EditSetup{};  // no signboard file
   run = run_editor(setup, "4\n0\n", dir);
-  EXPECT_EQ(run.out, start + item_prompt + signboard_missing(dir / "kanban/ABCD_") + not_found +
-                         item_prompt);
+  EXPECT_EQ(run.out, start + item_prompt() + signboard_missing(dir / "kanban/ABCD_") + not_found() +
+                         item_prompt());
   EXPECT_EQ(run.file, index_file());
 }
 
@@ -359,7 +318,7 @@ TEST(Editor, AutoTitleWritesWithoutQuestions) {
   setup.auto_title = true;
   run = run_editor(setup, "", dir);
   EXPECT_EQ(run.result, done);
-  EXPECT_EQ(run.out, announce("ABCD_3.IDX") + signboard_missing(dir / "kanban/ABCD_") + not_found);
+  EXPECT_EQ(run.out, announce("ABCD_3.IDX") + signboard_missing(dir / "kanban/ABCD_") + not_found());
   EXPECT_EQ(run.file, index_file());
 }
 
@@ -368,10 +327,10 @@ TEST(Editor, HomePartyShowsNoRoomNumberAndTakesTheFirstLine) {
   setup.kind = ForumKind::HomeParty;
   setup.signboard = "ＨＰの題名\r\n" + signboard;
   EditRun run = run_editor(setup, "2\n4\ny\nn\ny\n");
-  std::string hp_start = announce("ABCD_3.IDX") + display("FABCD", home_party_room_line, "Old title") + menu;
+  std::string hp_start = announce("ABCD_3.IDX") + display("FABCD", home_party_room_line(), "Old title") + menu();
   // Item 2 does nothing; the title is shown with its line end.
-  EXPECT_EQ(run.out, hp_start + item_prompt + item_prompt + title_confirm("ＨＰの題名\n") + another +
-                         display("FABCD", home_party_room_line, "ＨＰの題名") + final_question);
+  EXPECT_EQ(run.out, hp_start + item_prompt() + item_prompt() + title_confirm("ＨＰの題名\n") + another() +
+                         display("FABCD", home_party_room_line(), "ＨＰの題名") + final_question());
   EXPECT_EQ(run.file, with(index_file(), 69, "ＨＰの題名" + std::string(30, '\0')));
 }
 
@@ -380,9 +339,9 @@ TEST(Editor, PatioShowsTheFixedLineAndTakesRoomOne) {
   setup.kind = ForumKind::Patio;
   setup.signboard = signboard;
   EditRun run = run_editor(setup, "2\n4\ny\nn\ny\n");
-  std::string patio_start = announce("ABCD_3.IDX") + display("FABCD", patio_room_line, "Old title") + menu;
-  EXPECT_EQ(run.out, patio_start + item_prompt + item_prompt + title_confirm("第一会議室") + another +
-                         display("FABCD", patio_room_line, "第一会議室") + final_question);
+  std::string patio_start = announce("ABCD_3.IDX") + display("FABCD", patio_room_line(), "Old title") + menu();
+  EXPECT_EQ(run.out, patio_start + item_prompt() + item_prompt() + title_confirm("第一会議室") + another() +
+                         display("FABCD", patio_room_line(), "第一会議室") + final_question());
   EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
 }
 

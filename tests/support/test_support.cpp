@@ -56,6 +56,17 @@ bool file_exists(const std::string& path) {
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
 
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream entries(path ? path : "");
+  std::string dir;
+  while (std::getline(entries, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 std::string from_hex(const std::string& hex) {
   std::string out;
   std::istringstream in(hex);

@@ -43,6 +43,9 @@ struct RunOptions {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
+// The first executable of that name along PATH, or empty.
+std::string find_on_path(const std::string& name);
+
 // The program under test.
 inline std::string veldmor_binary() { return VELDMOR_BINARY; }
 

@@ -20,6 +20,7 @@ namespace veldmor {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_on_path;
 using test::from_hex;
 using test::read_bytes;
 using test::run_program;
@@ -29,17 +30,6 @@ const std::string make_sample = VELDMOR_MAKE_SAMPLE;
 #else
 const std::string make_sample = std::string(VELDMOR_BUILD_DIR) + "/tools/make_sample";
 #endif
-
-std::string find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream entries(path ? path : "");
-  std::string dir;
-  while (std::getline(entries, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 std::vector<std::string> lines_of(const std::string& bytes) {
   std::vector<std::string> lines;
