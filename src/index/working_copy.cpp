@@ -170,6 +170,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
               exit_status_text(status) + ")");
       return std::nullopt;
     }
+    // What a failed unpack left may be cut short; edited and packed, it would
+    // replace the archive. The archive still holds the file, so it goes.
+    if (status != 0) {
+      message("the unpack command failed: " + line + " (" + exit_status_text(status) + "); " +
+              std::string(path) + " is left as it was");
+      if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+      return std::nullopt;
+    }
   }
   return open_file(work, OpenMode::ReadWrite);
 }

@@ -326,6 +326,24 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
   EXPECT_EQ(read_bytes(target), original);
 }
 
+// An unpack that reports a failure may have left a cut or spoilt member; it
+// is not edited and packed over the archive.
+TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
+  make_archive(target, original, dir);
+  std::string before = read_bytes(target);
+  write_script(bin + "/cutunpack", "head -c 120 \"$2\" > \"$1QORVIND.\\$\\$\\$\"\nexit 2\n");
+  write_bytes(dir / "part", original.substr(0, 120));
+  settings.unpack_template = "cutunpack $d " + dir / "part";
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("cutunpack " + work + "/ " + dir / "part (exit status 2)"), std::string::npos) << err;
+  if (stream) close_index_file(settings, &*stream, target);  // what the editor would do next
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{});
+}
+
 // A pack command that fails its check in each way an archiver can: the
 // target keeps its content, the edit is in QORVIND.001, nothing else is left.
 TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
