@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "index/child_run.h"
+#include "index/index_editor.h"
 #include "index/index_header.h"
 #include "platform/console.h"
 #include "platform/host_path.h"
@@ -342,6 +344,29 @@ TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
   EXPECT_EQ(read_bytes(target), before);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{});
+}
+
+// The editor's write of the header failed: the working copy may hold part of
+// it, so it is not packed over the archive; it stays for the next unpack.
+TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
+  make_archive(target, original, dir);
+  std::string before = read_bytes(target);
+  write_script(bin + "/markpack", "touch \"" + dir / "packed" + "\"\nexec veldmor-lha-pack \"$@\"\n");
+  settings.pack_template = "markpack $z $f";
+  settings.target_path = "ABCD_3.IDX";
+  test::ChildResult r = test::run_in_child("2\n12\ny\nn\ny\n", [&] {
+    auto stream = open_index_file(settings, target);
+    if (!stream) return 101;
+    close_file(*stream);
+    auto read_only = open_file(w(), OpenMode::Read);  // a stream on which the write fails
+    if (!read_only) return 102;
+    return static_cast<int>(edit_index_header(settings, *read_only, target));
+  });
+  forget_directory_cache();
+  EXPECT_EQ(r.exit_code, static_cast<int>(EditResult::StoreFailed)) << r.err;
+  EXPECT_FALSE(file_exists(dir / "packed"));
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(read_bytes(w()), original);
 }
 
 // A pack command that fails its check in each way an archiver can: the
