@@ -145,6 +145,11 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     message(std::string(path) + " is skipped: its working copy cannot be made without overwriting one");
     return std::nullopt;
   }
+  // The target was there a moment ago; gone now, it was the working copy itself.
+  if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
+    message(std::string(path) + " is a working copy left by an earlier run; it is set aside as " + aside.path);
+    return std::nullopt;
+  }
 
   std::string work = working_copy_path(settings);
   if (has_index_magic(first)) {

@@ -369,6 +369,21 @@ TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
   EXPECT_EQ(read_bytes(w()), original);
 }
 
+// The target is the working copy itself (a left QORVIND.$$$ met by the
+// search): it is set aside like any left working copy, and the message says so.
+TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
+  settings.work_dir = log + "/";
+  std::string left = log + "/QORVIND.$$$";
+  write_bytes(left, original);
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, left); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("set aside as " + log + "/QORVIND.001"), std::string::npos) << err;
+  EXPECT_EQ(err.find("left as it was"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(log + "/QORVIND.001"), original);
+  EXPECT_EQ(names_in(log), Names{"QORVIND.001"});
+}
+
 // A pack command that fails its check in each way an archiver can: the
 // target keeps its content, the edit is in QORVIND.001, nothing else is left.
 TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
