@@ -162,14 +162,16 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
     }
   }
 
-  bool stored = true;
   if (write && !write_index_header(stream, header)) {
     console_err("veldmor: " + settings.target_path + ": the header could not be written: " +
                 last_file_error() + "\n");
-    stored = false;
+    // The file may hold part of the header now: a working copy is not packed
+    // over the archive (it stays, to be set aside by the next unpack).
+    close_file(stream);
+    return EditResult::StoreFailed;
   }
-  if (!close_index_file(settings, &stream, open_path)) stored = false;
-  return stored ? EditResult::Done : EditResult::StoreFailed;
+  if (!close_index_file(settings, &stream, open_path)) return EditResult::StoreFailed;
+  return EditResult::Done;
 }
 
 }  // namespace veldmor

@@ -145,6 +145,11 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     message(std::string(path) + " is skipped: its working copy cannot be made without overwriting one");
     return std::nullopt;
   }
+  // The target was there a moment ago; gone now, it was the working copy itself.
+  if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
+    message(std::string(path) + " is a working copy left by an earlier run; it is set aside as " + aside.path);
+    return std::nullopt;
+  }
 
   std::string work = working_copy_path(settings);
   if (has_index_magic(first)) {
@@ -168,6 +173,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     if (!normal_file_exists(work)) {
       message("the unpack command left no working copy " + work + ": " + line + " (" +
               exit_status_text(status) + ")");
+      return std::nullopt;
+    }
+    // What a failed unpack left may be cut short; edited and packed, it would
+    // replace the archive. The archive still holds the file, so it goes.
+    if (status != 0) {
+      message("the unpack command failed: " + line + " (" + exit_status_text(status) + "); " +
+              std::string(path) + " is left as it was");
+      if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
       return std::nullopt;
     }
   }

@@ -206,6 +206,13 @@ int run_program(const CommandPlan& plan, std::string_view line) {
       report(line, "the redirection \"" + name + "\" names no file on this host");
       return command_not_run_status;
     }
+    // A read-only file is never opened for writing, also when running as root.
+    struct stat st {};
+    if (r.target_fd == STDOUT_FILENO && ::stat(file->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0) {
+      report(line, "cannot open \"" + name + "\": file is read-only");
+      return command_not_run_status;
+    }
     int fd = ::open(file->c_str(), r.flags | O_CLOEXEC, 0666);
     if (fd < 0) {
       report(line, "cannot open \"" + name + "\": " + std::strerror(errno));

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "index/child_run.h"
+#include "index/index_editor.h"
 #include "index/index_header.h"
 #include "platform/console.h"
 #include "platform/host_path.h"
@@ -324,6 +326,62 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
   EXPECT_FALSE(stream);
   EXPECT_NE(err.find("copy " + target + "," + dir / "nodir/QORVIND.$$$"), std::string::npos) << err;
   EXPECT_EQ(read_bytes(target), original);
+}
+
+// An unpack that reports a failure may have left a cut or spoilt member; it
+// is not edited and packed over the archive.
+TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
+  make_archive(target, original, dir);
+  std::string before = read_bytes(target);
+  write_script(bin + "/cutunpack", "head -c 120 \"$2\" > \"$1QORVIND.\\$\\$\\$\"\nexit 2\n");
+  write_bytes(dir / "part", original.substr(0, 120));
+  settings.unpack_template = "cutunpack $d " + dir / "part";
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("cutunpack " + work + "/ " + dir / "part (exit status 2)"), std::string::npos) << err;
+  if (stream) close_index_file(settings, &*stream, target);  // what the editor would do next
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{});
+}
+
+// The editor's write of the header failed: the working copy may hold part of
+// it, so it is not packed over the archive; it stays for the next unpack.
+TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
+  make_archive(target, original, dir);
+  std::string before = read_bytes(target);
+  write_script(bin + "/markpack", "touch \"" + dir / "packed" + "\"\nexec veldmor-lha-pack \"$@\"\n");
+  settings.pack_template = "markpack $z $f";
+  settings.target_path = "ABCD_3.IDX";
+  test::ChildResult r = test::run_in_child("2\n12\ny\nn\ny\n", [&] {
+    auto stream = open_index_file(settings, target);
+    if (!stream) return 101;
+    close_file(*stream);
+    auto read_only = open_file(w(), OpenMode::Read);  // a stream on which the write fails
+    if (!read_only) return 102;
+    return static_cast<int>(edit_index_header(settings, *read_only, target));
+  });
+  forget_directory_cache();
+  EXPECT_EQ(r.exit_code, static_cast<int>(EditResult::StoreFailed)) << r.err;
+  EXPECT_FALSE(file_exists(dir / "packed"));
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(read_bytes(w()), original);
+}
+
+// The target is the working copy itself (a left QORVIND.$$$ met by the
+// search): it is set aside like any left working copy, and the message says so.
+TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
+  settings.work_dir = log + "/";
+  std::string left = log + "/QORVIND.$$$";
+  write_bytes(left, original);
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, left); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("set aside as " + log + "/QORVIND.001"), std::string::npos) << err;
+  EXPECT_EQ(err.find("left as it was"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(log + "/QORVIND.001"), original);
+  EXPECT_EQ(names_in(log), Names{"QORVIND.001"});
 }
 
 // A pack command that fails its check in each way an archiver can: the

@@ -210,6 +210,24 @@ TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.txt"), std::string::npos);
 }
 
+TEST_F(CommandRun, OutputIsNeverRedirectedOntoAReadOnlyFile) {
+  write_script(bin + "/echoer", "echo out-line\n");
+  PathGuard path(bin);
+  std::string locked = dir / "LOCKED.TXT";
+  for (const char* sign : {">", ">>"}) {
+    SCOPED_TRACE(sign);
+    write_bytes(locked, "kept");
+    ::chmod(locked.c_str(), 0444);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(run_command_line(std::string("echoer ") + sign + dir.path + "\\locked.txt"), 0);
+    console_flush();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+    EXPECT_EQ(read_bytes(locked), "kept");
+    ::chmod(locked.c_str(), 0644);
+  }
+}
+
 TEST_F(CommandRun, BuiltinCopyBothFormsAndFailures) {
   std::string src = dir / "A,B.IDX";
   write_bytes(src, std::string("index\0bytes\x1a\r\n", 15));
