@@ -27,10 +27,7 @@ using test::read_bytes;
 using test::TempDir;
 
 // Files written behind the layer's back: its cached listings are dropped.
-void write_bytes(const std::string& path, const std::string& bytes) {
-  test::write_bytes(path, bytes);
-  forget_directory_cache();
-}
+const auto write_bytes = test::write_bytes_behind_layer;
 
 const std::string lha = "/usr/bin/lha";
 const std::string lhasa = "/usr/bin/lhasa";

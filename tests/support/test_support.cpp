@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "platform/host_path.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +41,11 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void write_bytes_behind_layer(const std::string& path, const std::string& bytes) {
+  write_bytes(path, bytes);
+  forget_directory_cache();
 }
 
 std::string read_bytes(const std::string& path) {

@@ -21,6 +21,9 @@ struct TempDir {
 };
 
 void write_bytes(const std::string& path, const std::string& bytes);
+// Writes the file and drops the layer's cached directory listings, as the
+// layer must learn of a file written behind its back.
+void write_bytes_behind_layer(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
 bool file_exists(const std::string& path);
 void make_dir(const std::string& path);
