@@ -139,7 +139,7 @@ TEST(ApplySection, CountsEntriesAndStopsAtTheTableEnd) {
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "A\\x\n[TITLE]\nB\\y\n").apply_count, 2);
 
   std::string body;
-  for (int i = 0; i < 17; ++i) body += "P" + std::to_string(i) + "\\C\n";
+  for (int i = 0; i < 17; ++i) body += std::string("P") + std::to_string(i) + "\\C\n";
   TextReader after;
   SuiteSettings s = read_body(read_apply_section, "F1.IDX", body, &after);
   EXPECT_EQ(s.apply_count, 16);

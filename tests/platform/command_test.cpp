@@ -45,7 +45,7 @@ struct PathGuard {
 
 std::string words_as_text(const std::vector<CommandWord>& words) {
   std::string out;
-  for (const CommandWord& w : words) out += "[" + word_text(w) + "]";
+  for (const CommandWord& w : words) out += std::string("[") + word_text(w) + "]";
   return out;
 }
 
