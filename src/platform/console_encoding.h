@@ -17,6 +17,10 @@ namespace veldmor {
 std::string choose_console_codeset(const std::optional<std::string>& setting,
                                    std::string_view locale_codeset);
 
+// A name of Shift-JIS ("sjis", "CP932", "Shift_JIS", ...), in either case,
+// with or without '-' and '_'.
+bool names_shift_jis(std::string_view name);
+
 // The system can convert between CP932 and the codeset both ways.
 bool console_codeset_known(std::string_view codeset);
 
