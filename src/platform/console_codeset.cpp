@@ -1,6 +1,6 @@
 // The choice of the console's codeset, the same on every host; only what
 // the locale (or the console) says differs.
-#include "platform/console_encoding.h"
+#include "platform/console_codeset.h"
 
 #include "text/sjis.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drive_map.h"
+#include "platform/host_path_split.h"
 
 namespace veldmor {
 
@@ -47,18 +48,6 @@ struct DirectoryEntry {
 // ".." left out, from the cache (read once per run). None when the
 // directory cannot be read.
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir);
-
-// A host path split after its last separator: the directory part keeps the
-// separator ("" when there is none), the name is the rest.
-struct HostPathParts {
-  std::string dir;
-  std::string name;
-};
-HostPathParts split_host_path(std::string_view host);
-
-// Whether '\' separates host path components (Windows) or is a byte of a
-// name (POSIX).
-bool host_backslash_separates();
 
 // The bare name under which the existing file at `host` is stored, as a
 // listing of its directory gives it.

@@ -1,4 +1,4 @@
-#include "platform/host_path.h"
+#include "platform/host_path_split.h"
 
 #include "text/sjis.h"
 

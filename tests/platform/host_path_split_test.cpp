@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/host_path.h"
+#include "platform/host_path_split.h"
 
 namespace veldmor {
 namespace {
