@@ -17,7 +17,7 @@ namespace veldmor {
 // another file: a moved-from file holds no handle. Assigning onto a file
 // that is still open hands that file's handle to the source instead.
 struct DosFile {
-  int handle = -1;
+  std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
 
   DosFile() = default;
