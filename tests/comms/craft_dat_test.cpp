@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "index/child_run.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace veldmor {

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "index/child_run.h"
 #include "index/console_input.h"
 #include "index/working_copy.h"
+#include "support/child_run.h"
 #include "support/dialogue_texts.h"
 #include "support/test_support.h"
 
