@@ -111,14 +111,46 @@ bool settle_left_backup(std::string_view path) {
   return false;
 }
 
-std::set<std::string>& recovered_dirs() {
-  static std::set<std::string> dirs;
-  return dirs;
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A backup left beside a target that is missing: the target comes back.
+void put_back_backup(std::string_view dir_prefix, const std::string& name) {
+  std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
+  std::string backup = std::string(dir_prefix) + name;
+  if (exists_any(target)) return;  // settled when the target comes up
+  if (rename_file(backup, target)) {
+    message("put back " + target + " from " + backup + ", left by a run that was stopped");
+  } else {
+    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
+  }
+}
+
+void remove_copy_temporary(std::string_view dir_prefix, const std::string& name) {
+  std::string path = std::string(dir_prefix) + name;
+  if (delete_file(path)) {
+    message("removed " + path + ", an unfinished copy left by a run that was stopped");
+  } else {
+    message("cannot remove " + path + ": " + last_file_error());
+  }
+}
+
+void tidy_directory(std::string_view dir_prefix) {
+  auto names = list_directory_names(dir_prefix);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (name.size() > 1 + backup_suffix.size() && name[0] == '.' && ends_with(name, backup_suffix)) {
+      put_back_backup(dir_prefix, name);
+    } else if (name.size() > copy_temporary_prefix.size() && name.starts_with(copy_temporary_prefix)) {
+      remove_copy_temporary(dir_prefix, name);
+    }
+  }
 }
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
-  std::string prefix = dir_prefix_of(path);
-  if (recovered_dirs().insert(prefix).second) recover_left_backups(prefix);
+  prepare_directory(settings, dir_prefix_of(path));
+  prepare_directory(settings, settings.work_dir);
   if (!settle_left_backup(path)) return std::nullopt;
 
   auto target = open_file(path, OpenMode::Read);
@@ -147,7 +179,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   }
   // The target was there a moment ago; gone now, it was the working copy itself.
   if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
-    message(std::string(path) + " is a working copy left by an earlier run; it is set aside as " + aside.path);
+    message(std::string(path) + " was that working copy, so it is not worked on");
     return std::nullopt;
   }
 
@@ -298,6 +330,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   if (normal_file_exists(work)) {
     result = set_aside_file(settings, work);
     if (result.outcome != SetAsideOutcome::SetAside) return result;
+    message(work + " holds a working copy from an earlier run; it is set aside as " + result.path);
   }
   std::string keep = keep_path(settings);
   if (!exists_any(keep)) return result;
@@ -311,23 +344,11 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   return result.outcome == SetAsideOutcome::SetAside ? result : kept;
 }
 
-void recover_left_backups(std::string_view dir_prefix) {
-  auto names = list_directory_names(dir_prefix);
-  if (!names) return;
-  for (const std::string& name : *names) {
-    if (name.size() <= 1 + backup_suffix.size() || name[0] != '.' ||
-        name.compare(name.size() - backup_suffix.size(), backup_suffix.size(), backup_suffix) != 0) {
-      continue;
-    }
-    std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
-    std::string backup = std::string(dir_prefix) + name;
-    if (exists_any(target)) continue;  // open_index_file reports it when the target comes up
-    if (rename_file(backup, target)) {
-      message("put back " + target + " from " + backup + ", left by a run that was stopped");
-    } else {
-      message("cannot put " + backup + " back as " + target + ": " + last_file_error());
-    }
-  }
+void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefix) {
+  if (!archived_form(settings)) return;
+  static std::set<std::string, std::less<>> prepared;
+  if (!prepared.emplace(dir_prefix).second) return;
+  tidy_directory(dir_prefix);
 }
 
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path) {

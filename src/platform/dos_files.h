@@ -58,8 +58,11 @@ bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
 // Copies the file through a temporary file beside `to`, renamed over it at
-// the end, so a failed copy leaves no half-written destination.
+// the end, so a failed copy leaves no half-written destination. The
+// temporary's name begins with copy_temporary_prefix; one that a stopped
+// process left holds no data of its own and may be removed.
 bool copy_file(std::string_view from, std::string_view to);
+constexpr std::string_view copy_temporary_prefix = ".veldmor-copy-";
 
 struct FileStamp {
   bool exists = false;

@@ -323,7 +323,7 @@ bool copy_file(std::string_view from, std::string_view to) {
   }
   // A hidden name beside the destination, so the rename stays on one file
   // system and no search meets the half-written copy.
-  std::string temp = directory_of(*host) + ".veldmor-copy-XXXXXX";
+  std::string temp = directory_of(*host) + std::string(copy_temporary_prefix) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(to);

@@ -281,6 +281,34 @@ TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
   EXPECT_EQ(read_bytes(aside(999)), "x");
 }
 
+// Unfinished copies of a stopped run are removed from the target's
+// directory and the work directory, once per directory in a run; in the
+// plain form nothing is looked at.
+TEST_F(ArchivedIndex, CopyTemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
+  write_bytes(target, original);
+  const std::string in_log = log + "/.veldmor-copy-Ab12Cd", in_work = work + "/.veldmor-copy-Xy34Zw";
+  write_bytes(in_log, "part of a copy");
+  write_bytes(in_work, "part of another");
+  write_bytes(log + "/.veldmor-copy", "not one of them");
+
+  settings.index_mode = 1;
+  prepare_directory(settings, log + "/");
+  EXPECT_TRUE(file_exists(in_log));
+
+  settings.index_mode = 2;
+  std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(12)); });
+  EXPECT_NE(err.find("removed " + in_log), std::string::npos) << err;
+  EXPECT_NE(err.find("removed " + in_work), std::string::npos) << err;
+  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", "ABCD_3.IDX"}));
+  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_EQ(archive_content(target), edited);
+
+  // Later files of the same run do not list the directories again.
+  write_bytes(in_log, "a copy under way");
+  prepare_directory(settings, log + "/");
+  EXPECT_TRUE(file_exists(in_log));
+}
+
 TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
   for (std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(int(mode));
@@ -517,6 +545,11 @@ struct StoppedRun : ArchivedIndex {
     EXPECT_EQ(read_bytes(aside(1)), edited) << err;
     EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
     EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+    // The user is told once where the kept edit is now.
+    const std::string told = w() + " holds a working copy from an earlier run; it is set aside as " + aside(1);
+    std::size_t at = err.find(told);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
   }
 };
 
