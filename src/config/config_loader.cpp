@@ -8,6 +8,7 @@
 #include "config/option_section.h"
 #include "config/title_section.h"
 #include "platform/console.h"
+#include "platform/program_exit.h"
 #include "platform/dos_files.h"
 #include "text/sjis.h"
 

@@ -7,6 +7,7 @@
 
 #include "config/config_loader.h"
 #include "platform/console.h"
+#include "platform/program_exit.h"
 #include "text/sjis.h"
 
 namespace veldmor {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "driver/run_loop.h"
-#include "platform/console.h"
+#include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -2,6 +2,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/dos_wildcard.h"
 #include "platform/host_path.h"
 
 namespace veldmor {

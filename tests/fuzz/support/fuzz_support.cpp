@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/program_exit.h"
 
 namespace veldmor {
 
