@@ -64,6 +64,11 @@ bool rename_file(std::string_view from, std::string_view to);
 bool copy_file(std::string_view from, std::string_view to);
 constexpr std::string_view copy_temporary_prefix = ".veldmor-copy-";
 
+// Whether files can be made in the directory (given as a search's prefix:
+// "LOG\", "/srv/log/", or empty for the current one): a hidden temporary
+// is created there and removed again. On false, last_file_error says why.
+bool can_create_files_in(std::string_view dir_prefix);
+
 struct FileStamp {
   bool exists = false;
   std::uint64_t size = 0;

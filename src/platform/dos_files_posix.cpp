@@ -354,6 +354,25 @@ bool copy_file(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool can_create_files_in(std::string_view dir_prefix) {
+  std::string shown = dir_prefix.empty() ? std::string(".") : std::string(dir_prefix);
+  auto host = dir_prefix.empty() ? std::optional<std::string>("") : resolve(dir_prefix);
+  if (!host) return false;
+  if (!host->empty() && host->back() != '/') *host += '/';
+  std::string probe = *host + std::string(copy_temporary_prefix) + "XXXXXX";
+  int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fail_errno(shown);
+    return false;
+  }
+  ::close(fd);
+  if (::unlink(probe.c_str()) != 0) {
+    fail_errno(probe);
+    return false;
+  }
+  return true;
+}
+
 FileStamp stat_file(std::string_view path) {
   FileStamp stamp;
   auto host = host_path(path);
