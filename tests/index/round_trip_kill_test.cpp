@@ -60,7 +60,9 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
     EXPECT_NE(name, "QORVIND.$$$");
     if (bytes == stopped_edit) edit_found = true;
   }
-  if (k.edit_aside != Aside::Either) EXPECT_EQ(edit_found, k.edit_aside == Aside::Yes) << next.err;
+  if (k.edit_aside != Aside::Either) {
+    EXPECT_EQ(edit_found, k.edit_aside == Aside::Yes) << next.err;
+  }
   for (const auto& [name, bytes] : site.files_in(site.log)) {
     SCOPED_TRACE("LOG/" + name);
     if (name == "A.IDX" || name == "B.IDX") continue;
