@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -43,13 +44,16 @@ int run_veldmor(const std::vector<std::string>& arguments) {
 
   auto config_path = locate_installation();
   if (!config_path) {
-    console_out(installation_missing_text);
+    console_out(program_message(installation_missing_text));
     return exit_stopped;
   }
   console_out(reading_config_text);
   // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
   // target as typed.
-  load_suite_config(settings, config_path);
+  if (auto refusal = load_suite_config(settings, config_path)) {
+    console_err(*refusal);
+    return exit_stopped;
+  }
   // In the archived form the work directory is this run's before anything
   // is touched.
   if (!hold_work_dir(settings)) return exit_stopped;

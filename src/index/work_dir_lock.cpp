@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dir_lock.h"
 #include "platform/dos_files.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -39,13 +40,14 @@ bool hold_work_dir(const SuiteSettings& settings) {
     case DirLockOutcome::NoPlace:
       return true;
     case DirLockOutcome::Taken:
-      console_err("veldmor: the work directory " + work_dir_name(settings) +
-                  " is in use by another run of veldmor, or by an archiver that a stopped run started"
-                  " and that is still running; nothing was done. Try again when it has ended\n");
+      console_err(program_message("the work directory " + work_dir_name(settings) +
+                                  " is in use by another run of veldmor, or by an archiver that a stopped run"
+                                  " started and that is still running; nothing was done. Try again when it has"
+                                  " ended"));
       return false;
     case DirLockOutcome::Failed:
-      console_err("veldmor: cannot lock the work directory " + work_dir_name(settings) + " (" + r.error +
-                  "); nothing was done\n");
+      console_err(program_message("cannot lock the work directory " + work_dir_name(settings) + " (" + r.error +
+                                  "); nothing was done"));
       return false;
   }
   return false;

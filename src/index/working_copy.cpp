@@ -12,6 +12,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_hook.h"
 #include "platform/signals.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -29,7 +30,7 @@ constexpr std::size_t read_chunk_size = 65536;
 
 bool archived_form(const SuiteSettings& settings) { return settings.index_mode > 1; }
 
-void message(const std::string& text) { console_err("veldmor: " + text + "\n"); }
+void message(const std::string& text) { console_err(program_message(text)); }
 
 bool exists_any(std::string_view path) { return stat_file(path).exists; }
 

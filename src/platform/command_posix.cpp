@@ -19,6 +19,7 @@
 #include "platform/environment.h"
 #include "platform/fault_hook.h"
 #include "platform/host_path.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 extern char** environ;
@@ -31,7 +32,7 @@ constexpr std::string_view null_device = "/dev/null";
 constexpr int builtin_failed_status = 1;
 
 void report(std::string_view line, std::string_view what) {
-  console_err("veldmor: " + std::string(line) + ": " + std::string(what) + "\n");
+  console_err(program_message(std::string(line) + ": " + std::string(what)));
 }
 
 bool is_executable_file(const std::string& path) {
@@ -83,11 +84,9 @@ std::optional<std::string> find_program(std::string_view word) {
   if (word.find('/') != std::string_view::npos || word.find('\\') != std::string_view::npos) {
     auto host = host_path(word);
     if (!host) return std::nullopt;
-    std::size_t slash = host->rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host->substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? *host : host->substr(slash + 1);
     if (is_executable_file(*host)) return host;
-    return find_in_dir(dir, name);
+    HostPathParts parts = split_host_path(*host);
+    return find_in_dir(parts.dir.empty() ? "." : parts.dir, parts.name);
   }
   auto path = get_environment("PATH");
   if (!path) return std::nullopt;

@@ -1,14 +1,13 @@
 // Splitting command lines into words and taking out redirections; nothing
 // here touches the system.
-#include "platform/command.h"
+#include "platform/command_words.h"
 
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool word_is_empty(const CommandWord& word) {
   for (const CommandPiece& piece : word) {
