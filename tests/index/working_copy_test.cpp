@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "index/child_run.h"
 #include "index/index_editor.h"
 #include "index/index_header.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
 #include "platform/host_path.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace veldmor {
