@@ -6,11 +6,13 @@
 #include "index/archive_check.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
+#include "index/work_dir_lock.h"
 #include "lzh/lzh_reader.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dir_entries.h"
 #include "platform/dos_path.h"
+#include "platform/fault_hook.h"
 #include "platform/signals.h"
 #include "text/program_message.h"
 
@@ -188,6 +190,7 @@ void tidy_directory(std::string_view dir_prefix) {
 }
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
+  if (!hold_work_dir(settings)) return std::nullopt;
   prepare_directory(settings, dir_prefix_of(path));
   prepare_directory(settings, settings.work_dir);
   if (!settle_left_backup(path)) return std::nullopt;
@@ -273,6 +276,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
       return std::nullopt;
     }
   }
+  fault_point("unpacked");
   return open_file(work, OpenMode::ReadWrite);
 }
 
@@ -302,6 +306,7 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
+  fault_point("edited");
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
@@ -338,6 +343,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     }
     have_backup = true;
     if (plain) before = FileStamp{};
+    fault_point("backup");
   }
 
   auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
@@ -356,7 +362,9 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   }
 
   if (status == 0 && written && stored_problem.empty()) {
+    fault_point("packed");
     if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
+    fault_point("cleanup");
     if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
     if (normal_file_exists(work) && !delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
     return true;
