@@ -7,6 +7,7 @@
 #include "driver/driver_texts.h"
 #include "driver/locator.h"
 #include "index/index_editor.h"
+#include "index/work_dir_lock.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -53,18 +54,17 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     console_err(*refusal);
     return exit_stopped;
   }
+  // In the archived form the work directory is this run's before anything
+  // is touched.
+  if (!hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
-    // A backup left by a stopped pack goes back first when its target is
-    // missing, so that the search meets the file again.
-    if (settings.index_mode > 1) {
-      PathParts where = split_path_whole(target);
-      recover_left_backups(where.drive + where.dir);
-    }
+    PathParts where = split_path_whole(target);
+    prepare_directory(settings, where.drive + where.dir);
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;
@@ -76,6 +76,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       }
     }
   }
+  release_work_dir();
   return store_failed ? exit_store_failed : exit_done;
 }
 
