@@ -353,7 +353,9 @@ bool can_create_files_in(std::string_view dir_prefix) {
   auto host = dir_prefix.empty() ? std::optional<std::string>("") : resolve(dir_prefix);
   if (!host) return false;
   if (!host->empty() && host->back() != '/') *host += '/';
-  std::string probe = *host + std::string(copy_temporary_prefix) + "XXXXXX";
+  std::string probe = *host;
+  probe += copy_temporary_prefix;
+  probe += "XXXXXX";
   int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(shown);
