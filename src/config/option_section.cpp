@@ -141,7 +141,9 @@ void read_b_key(SuiteSettings& s, std::string_view line) {
   } else if (l2 == 'x') {
     std::string word;
     if (!read_word(line, 2, long_word_limit, "bx", word)) return;
-    s.backup_ext = "." + word.substr(0, backup_ext_chars);
+    std::string ext = ".";
+    ext.append(word, 0, backup_ext_chars);
+    s.backup_ext = std::move(ext);
   }
 }
 
