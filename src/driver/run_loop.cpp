@@ -7,10 +7,12 @@
 #include "driver/driver_texts.h"
 #include "driver/locator.h"
 #include "index/index_editor.h"
+#include "index/work_dir_lock.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -42,13 +44,19 @@ int run_veldmor(const std::vector<std::string>& arguments) {
 
   auto config_path = locate_installation();
   if (!config_path) {
-    console_out(installation_missing_text);
+    console_out(program_message(installation_missing_text));
     return exit_stopped;
   }
   console_out(reading_config_text);
   // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
   // target as typed.
-  load_suite_config(settings, config_path);
+  if (auto refusal = load_suite_config(settings, config_path)) {
+    console_err(*refusal);
+    return exit_stopped;
+  }
+  // In the archived form the work directory is this run's before anything
+  // is touched.
+  if (!hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;
@@ -72,6 +80,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       }
     }
   }
+  release_work_dir();
   return store_failed ? exit_store_failed : exit_done;
 }
 
