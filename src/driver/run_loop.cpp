@@ -7,6 +7,7 @@
 #include "driver/driver_texts.h"
 #include "driver/locator.h"
 #include "index/index_editor.h"
+#include "index/index_listing.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -56,14 +57,20 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     // An empty target names no file.
     if (target.empty()) continue;
     // A backup left by a stopped pack goes back first when its target is
-    // missing, so that the search meets the file again.
-    if (settings.index_mode > 1) {
+    // missing, so that the search meets the file again. A listing changes
+    // nothing, so it leaves that to the next run that edits.
+    if (settings.index_mode > 1 && !line.list_only) {
       PathParts where = split_path_whole(target);
       recover_left_backups(where.drive + where.dir);
     }
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;
+      if (line.list_only) {
+        read_craft_dat(settings, craft_state);
+        console_out(list_index_file(settings, found.dir_prefix + name, line.auto_title != 0));
+        continue;
+      }
       EditResult result = work_on_file(settings, craft_state, found.dir_prefix + name);
       if (result == EditResult::NotIndexFile) {
         console_out(not_index_file_message(settings.target_path));

@@ -65,6 +65,7 @@ struct FileStamp {
   bool exists = false;
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
+  bool read_only = false;  // the file may not be opened for writing
 };
 FileStamp stat_file(std::string_view path);
 

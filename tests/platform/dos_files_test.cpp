@@ -85,6 +85,8 @@ TEST(DosFiles, ReadOnlyFilesAreNeverWritten) {
   ASSERT_TRUE(file.has_value());
   close_file(*file);
   EXPECT_TRUE(normal_file_exists("RO.IDX"));
+  EXPECT_TRUE(stat_file("ro.idx").read_only);
+  EXPECT_FALSE(stat_file("W.IDX").read_only);
   // A read-only file may still be renamed, as on DOS.
   EXPECT_TRUE(rename_file("RO.IDX", "RO2.IDX"));
 }
