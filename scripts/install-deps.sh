@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev
+  liblhasa-dev
   jlha-utils lhasa
   tmux
   clang libclang-rt-14-dev

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "driver/run_loop.h"
-#include "platform/console.h"
 
+// The console flushes its pending output when the process exits.
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  veldmor::exit_program(veldmor::run_veldmor(arguments));
+  return veldmor::run_veldmor(arguments);
 }

@@ -49,7 +49,10 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   console_out(reading_config_text);
   // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
   // target as typed.
-  load_suite_config(settings, config_path);
+  if (auto refusal = load_suite_config(settings, config_path)) {
+    console_err(*refusal);
+    return exit_stopped;
+  }
 
   CraftDatState craft_state;
   bool store_failed = false;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command.h"
+#include "platform/command_words.h"
 
 namespace veldmor {
 

@@ -22,7 +22,8 @@ struct LzhMember {
   int header_level = 0;
   bool is_directory = false;        // a stored directory entry ("-lhd-")
   std::uint32_t dos_time = 0;       // DOS date and time as recorded (levels 0, 1)
-  std::int64_t unix_time = 0;       // when the header records one
+  std::int64_t unix_time = 0;       // when the header records one (level 2, or
+                                    // a level 1 Unix time extension), else 0
   std::uint64_t header_offset = 0;  // where the member's header starts
   std::uint64_t header_size = 0;    // bytes from header_offset to the data
 };
@@ -37,17 +38,36 @@ struct LzhArchive {
   bool ok = false;
   std::string error;  // when not ok: what is wrong, for a message
   std::vector<LzhMember> members;
+  // Where the end mark (a 0 byte) stands; bytes after it are not read.
+  std::uint64_t end_offset = 0;
 };
 
-// Lists the archive held in `bytes` without decoding the data.
+// Lists the archive held in `bytes` without decoding the data. The members
+// must follow one another from the first byte and end with the end mark; an
+// archive that does not begin with a member, a damaged header, data cut
+// short or a missing end mark is not ok.
 LzhArchive list_lzh_archive(std::string_view bytes);
+
+// The whole file at `path` (suite's or host form), read through the
+// platform layer; none (and `error` set, naming the path) when it cannot be.
+std::optional<std::string> read_archive_file(std::string_view path, std::string* error);
 
 // Lists and decodes every member of the archive at `path` (suite's or host
 // form) and checks each CRC; ok only when every member decodes and matches.
+// Its error begins with the path.
 LzhArchive check_lzh_archive(std::string_view path);
+
+// Decodes every member of the archive held in `bytes` and checks each CRC
+// and size, as check_lzh_archive does for a file. Its error does not name
+// the archive.
+LzhArchive check_lzh_bytes(std::string_view bytes);
 
 // The decoded data of member `index` of the archive held in `bytes`; none
 // (and `error` set) when it does not decode or its CRC does not match.
 std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_t index, std::string* error);
+
+// The same for a member already listed from those bytes.
+std::optional<std::string> extract_lzh_member(std::string_view bytes, const LzhMember& member,
+                                              std::string* error);
 
 }  // namespace veldmor

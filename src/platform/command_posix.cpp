@@ -79,11 +79,9 @@ std::optional<std::string> find_program(std::string_view word) {
   if (word.find('/') != std::string_view::npos || word.find('\\') != std::string_view::npos) {
     auto host = host_path(word);
     if (!host) return std::nullopt;
-    std::size_t slash = host->rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host->substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? *host : host->substr(slash + 1);
     if (is_executable_file(*host)) return host;
-    return find_in_dir(dir, name);
+    HostPathParts parts = split_host_path(*host);
+    return find_in_dir(parts.dir.empty() ? "." : parts.dir, parts.name);
   }
   auto path = get_environment("PATH");
   if (!path) return std::nullopt;

@@ -1,6 +1,6 @@
 // Splitting command lines into words and taking out redirections; nothing
 // here touches the system.
-#include "platform/command.h"
+#include "platform/command_words.h"
 
 #include "text/sjis.h"
 

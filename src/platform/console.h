@@ -21,7 +21,4 @@ enum class ConsoleRead { Line, EndOfInput };
 // consumed and dropped. EndOfInput only when no byte at all could be read.
 ConsoleRead console_read_line(std::string& line, std::size_t max_bytes);
 
-// Flushes the console and ends the program with the exit code.
-[[noreturn]] void exit_program(int code);
-
 }  // namespace veldmor

@@ -7,15 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace veldmor {
+#include "platform/console_codeset.h"
 
-// The codeset the console converts to, or empty to pass bytes unchanged.
-// `setting` is VELDMOR_CONSOLE (none or empty when unset): "sjis" (or
-// another name of Shift-JIS) passes, any other value is a codeset name.
-// Unset, the locale's codeset decides: the C/POSIX locale and Shift-JIS
-// pass, anything else (UTF-8 above all) converts.
-std::string choose_console_codeset(const std::optional<std::string>& setting,
-                                   std::string_view locale_codeset);
+namespace veldmor {
 
 // The system can convert between CP932 and the codeset both ways.
 bool console_codeset_known(std::string_view codeset);

@@ -16,20 +16,6 @@ constexpr std::size_t output_growth_bytes = 256;
 
 const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 
-std::string normalized(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c != '-' && c != '_') out += ascii_upper(c);
-  }
-  return out;
-}
-
-bool names_shift_jis(std::string_view name) {
-  std::string n = normalized(name);
-  return n == "SJIS" || n == "SHIFTJIS" || n == "CP932" || n == "MS932" || n == "WINDOWS31J" ||
-         n == "MSKANJI";
-}
-
 // Converters are opened once per direction and codeset and kept for the run.
 struct OpenConverters {
   std::map<std::pair<std::string, std::string>, iconv_t> by_codesets;  // (to, from)
@@ -118,16 +104,6 @@ std::string replacement_for(std::string_view codeset) {
 }
 
 }  // namespace
-
-std::string choose_console_codeset(const std::optional<std::string>& setting,
-                                   std::string_view locale_codeset) {
-  if (setting && !setting->empty()) return names_shift_jis(*setting) ? std::string() : *setting;
-  std::string n = normalized(locale_codeset);
-  if (n.empty() || n == "C" || n == "POSIX" || n == "ANSIX3.41968" || names_shift_jis(n)) {
-    return {};
-  }
-  return std::string(locale_codeset);
-}
 
 bool console_codeset_known(std::string_view codeset) {
   return converter(codeset, program_codeset) != no_converter &&

@@ -13,7 +13,7 @@ namespace veldmor {
 
 // An open file. Move it, don't copy it; close it with close_file.
 struct DosFile {
-  int handle = -1;
+  std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
 };
 

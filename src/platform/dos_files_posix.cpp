@@ -29,17 +29,9 @@ std::optional<std::string> resolve(std::string_view path) {
   return host;
 }
 
+int fd_of(const DosFile& file) { return static_cast<int>(file.handle); }
+
 bool is_read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-std::string_view bare_name(std::string_view host) {
-  std::size_t slash = host.rfind('/');
-  return slash == std::string_view::npos ? host : host.substr(slash + 1);
-}
-
-std::string directory_of(std::string_view host) {
-  std::size_t slash = host.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(host.substr(0, slash + 1));
-}
 
 mode_t default_file_mode() {
   mode_t mask = ::umask(0);
@@ -136,7 +128,7 @@ bool read_file(DosFile& file, std::size_t count, std::string& out) {
   out.assign(count, '\0');
   std::size_t got = 0;
   while (got < count) {
-    ssize_t n = ::read(file.handle, out.data() + got, count - got);
+    ssize_t n = ::read(fd_of(file), out.data() + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_errno(file.name);
@@ -153,7 +145,7 @@ bool read_file(DosFile& file, std::size_t count, std::string& out) {
 bool write_file(DosFile& file, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(file.handle, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_of(file), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_errno(file.name);
@@ -167,7 +159,7 @@ bool write_file(DosFile& file, std::string_view bytes) {
 bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(file.handle, bytes.data() + done, bytes.size() - done,
+    ssize_t n = ::pwrite(fd_of(file), bytes.data() + done, bytes.size() - done,
                          static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -181,7 +173,7 @@ bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes) 
 
 bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from) {
   int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
-  if (::lseek(file.handle, static_cast<off_t>(offset), whence) < 0) {
+  if (::lseek(fd_of(file), static_cast<off_t>(offset), whence) < 0) {
     fail_errno(file.name);
     return false;
   }
@@ -190,7 +182,7 @@ bool seek_file(DosFile& file, std::int64_t offset, SeekFrom from) {
 
 bool close_file(DosFile& file) {
   if (file.handle < 0) return true;
-  int rc = ::close(file.handle);
+  int rc = ::close(fd_of(file));
   file.handle = -1;
   if (rc != 0) {
     fail_errno(file.name);
@@ -212,7 +204,7 @@ std::optional<std::string> read_text_file(std::string_view path) {
   bool ok = true;
   for (;;) {
     if (got == raw.size()) raw.resize(raw.size() + copy_chunk_bytes);
-    ssize_t n = ::read(file->handle, raw.data() + got, raw.size() - got);
+    ssize_t n = ::read(fd_of(*file), raw.data() + got, raw.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_errno(path);
@@ -246,8 +238,8 @@ std::optional<std::string> read_text_file(std::string_view path) {
 bool normal_file_exists(std::string_view path) {
   auto host = host_path(path);
   if (!host) return false;
-  std::string_view name = bare_name(*host);
-  if (name.empty() || name.front() == '.') return false;
+  HostPathParts parts = split_host_path(*host);
+  if (parts.name.empty() || parts.name[0] == '.') return false;
   struct stat st {};
   return ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -323,7 +315,7 @@ bool copy_file(std::string_view from, std::string_view to) {
   }
   // A hidden name beside the destination, so the rename stays on one file
   // system and no search meets the half-written copy.
-  std::string temp = directory_of(*host) + ".veldmor-copy-XXXXXX";
+  std::string temp = split_host_path(*host).dir + ".veldmor-copy-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(to);

@@ -2,6 +2,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/dos_wildcard.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -11,8 +12,6 @@ namespace {
 bool has_wild_card(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
-
-bool is_hidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 }  // namespace
 
@@ -27,8 +26,8 @@ FoundFiles find_normal_files(std::string_view pattern) {
     // One name: looked up as any path is, reported as stored.
     auto host = host_path(pattern);
     if (!host) return found;
-    std::string bare = host->substr(host->rfind('/') + 1);
-    if (!is_hidden(bare) && normal_file_exists(pattern)) found.names.push_back(bare);
+    // A normal file: hidden ones are left out as in any search.
+    if (normal_file_exists(pattern)) found.names.push_back(stored_name(*host));
     return found;
   }
 
@@ -37,7 +36,7 @@ FoundFiles find_normal_files(std::string_view pattern) {
   auto entries = list_host_directory(dir->empty() ? "." : *dir);
   if (!entries) return found;
   for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::File && !is_hidden(entry.name) &&
+    if (entry.kind == EntryKind::File && !entry.hidden &&
         match_dos_wildcard(entry.name, name)) {
       found.names.push_back(entry.name);
     }

@@ -17,9 +17,4 @@ struct FoundFiles {
 
 FoundFiles find_normal_files(std::string_view pattern);
 
-// DOS wild-card match of a bare name against a bare pattern: both split at
-// their last '.', '*' takes the rest of a field, '?' one character or the
-// end of the field, ASCII letters without regard to case.
-bool match_dos_wildcard(std::string_view name, std::string_view pattern);
-
 }  // namespace veldmor

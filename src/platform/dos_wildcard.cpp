@@ -1,4 +1,4 @@
-#include "platform/dos_search.h"
+#include "platform/dos_wildcard.h"
 
 #include "text/sjis.h"
 

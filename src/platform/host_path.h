@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
+#include "platform/host_path_split.h"
+
 namespace veldmor {
 
 // None when the path's drive is not mapped. The first use of each unmapped
@@ -31,25 +34,24 @@ std::optional<std::string> host_path(std::string_view path);
 // once, as the program never changes it (a test that does calls this).
 void forget_directory_cache();
 
-// One entry of VELDMOR_DRIVES: the drive letter (upper case) and its host
-// directory as written.
-struct DriveMapping {
-  char letter = 'C';
-  std::string root;
-};
-std::vector<DriveMapping> drive_mappings();
-
 enum class EntryKind { File, Directory, Other };  // links count as their target
 
 struct DirectoryEntry {
   std::string name;
   EntryKind kind = EntryKind::Other;
+  // Kept out of the directory search: a name beginning with '.' on POSIX;
+  // the hidden or system attribute on Windows.
+  bool hidden = false;
 };
 
 // The entries of a host directory in byte order of their names, "." and
 // ".." left out, from the cache (read once per run). None when the
 // directory cannot be read.
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir);
+
+// The bare name under which the existing file at `host` is stored, as a
+// listing of its directory gives it.
+std::string stored_name(std::string_view host);
 
 // Keep the cache right after the program created, renamed or deleted a file
 // at a host path (as host_path returned it).

@@ -275,16 +275,6 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
   return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
 }
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::optional<std::string> mapped_root(char letter) {
-  char upper = ascii_upper(letter);
-  for (const auto& mapping : drive_mappings()) {
-    if (mapping.letter == upper) return mapping.root;
-  }
-  return std::nullopt;
-}
-
 void report_unmapped(char letter) {
   char upper = ascii_upper(letter);
   if (!reported_drives.insert(upper).second) return;
@@ -303,29 +293,14 @@ void drop_empty_extension_dot(std::string& name) {
 
 }  // namespace
 
-std::vector<DriveMapping> drive_mappings() {
-  std::vector<DriveMapping> out;
-  std::string value = get_environment("VELDMOR_DRIVES").value_or("");
-  std::size_t i = 0;
-  while (i <= value.size()) {
-    std::size_t end = value.find(';', i);
-    if (end == std::string::npos) end = value.size();
-    std::string_view entry(value.data() + i, end - i);
-    if (entry.size() >= 3 && is_drive_letter(entry[0]) && entry[1] == '=') {
-      char letter = ascii_upper(entry[0]);
-      bool seen = false;
-      for (const auto& m : out) seen = seen || m.letter == letter;
-      if (!seen) out.push_back({letter, std::string(entry.substr(2))});
-    }
-    i = end + 1;
-  }
-  return out;
-}
+bool host_backslash_separates() { return false; }
+
+std::string stored_name(std::string_view host) { return split_host_path(host).name; }
 
 std::optional<std::string> host_path(std::string_view path) {
   std::string out;
-  if (path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0])) {
-    auto root = mapped_root(path[0]);
+  if (starts_with_drive(path)) {
+    auto root = mapped_drive_root(path[0]);
     if (!root) {
       report_unmapped(path[0]);
       return std::nullopt;
@@ -379,7 +354,7 @@ std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view 
   if (listing == nullptr) return std::nullopt;
   std::vector<DirectoryEntry> out;
   out.reserve(listing->entries.size());
-  for (const auto& [name, kind] : listing->entries) out.push_back({name, kind});
+  for (const auto& [name, kind] : listing->entries) out.push_back({name, kind, name.front() == '.'});
   return out;
 }
 
@@ -388,11 +363,8 @@ namespace {
 // The cached listing of the directory that holds `host`, if there is one,
 // and the bare name.
 std::pair<Listing*, std::string> listing_of_parent(std::string_view host) {
-  std::size_t slash = host.rfind('/');
-  std::string dir = slash == std::string_view::npos ? "" : std::string(host.substr(0, slash + 1));
-  std::string name(slash == std::string_view::npos ? host : host.substr(slash + 1));
-  std::string key = directory_key(dir);
-  return {known_listing(key), name};
+  HostPathParts parts = split_host_path(host);
+  return {known_listing(directory_key(parts.dir)), parts.name};
 }
 
 }  // namespace

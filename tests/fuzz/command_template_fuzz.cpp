@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "index/command_template.h"
-#include "platform/command.h"
+#include "platform/command_words.h"
 #include "platform/dos_path.h"
 #include "support/fuzz_support.h"
 

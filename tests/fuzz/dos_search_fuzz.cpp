@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_search.h"
+#include "platform/dos_wildcard.h"
 #include "platform/host_path.h"
 #include "support/fuzz_support.h"
 #include "text/sjis.h"

@@ -1,0 +1,22 @@
+// The choice of the console's codeset from VELDMOR_CONSOLE and the locale.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+// The codeset the console converts to, or empty to pass bytes unchanged.
+// `setting` is VELDMOR_CONSOLE (none or empty when unset): "sjis" (or
+// another name of Shift-JIS) passes, any other value is a codeset name.
+// Unset, the locale's codeset decides: the C/POSIX locale and Shift-JIS
+// pass, anything else (UTF-8 above all) converts.
+std::string choose_console_codeset(const std::optional<std::string>& setting,
+                                   std::string_view locale_codeset);
+
+// A name of Shift-JIS ("sjis", "CP932", "Shift_JIS", ...), in either case,
+// with or without '-' and '_'.
+bool names_shift_jis(std::string_view name);
+
+}  // namespace veldmor

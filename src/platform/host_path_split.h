@@ -1,0 +1,21 @@
+// Splitting a host path after its last separator, by the host's rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+// A host path split after its last separator: the directory part keeps the
+// separator ("" when there is none), the name is the rest.
+struct HostPathParts {
+  std::string dir;
+  std::string name;
+};
+HostPathParts split_host_path(std::string_view host);
+
+// Whether '\' separates host path components (Windows) or is a byte of a
+// name (POSIX).
+bool host_backslash_separates();
+
+}  // namespace veldmor

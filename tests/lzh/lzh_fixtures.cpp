@@ -1,0 +1,101 @@
+#include "lzh/lzh_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace veldmor::test {
+
+namespace {
+
+std::uint32_t next(std::uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+// Double-byte characters: hiragana, katakana and some kanji rows.
+std::string sjis_char(std::uint32_t r) {
+  static const unsigned char leads[] = {0x82, 0x82, 0x83, 0x88, 0x89, 0x8A, 0x90, 0x93, 0x95};
+  unsigned char lead = leads[r % sizeof leads];
+  unsigned char trail = static_cast<unsigned char>(0x9F + (r >> 8) % 0x50);
+  if (lead == 0x83) trail = static_cast<unsigned char>(0x40 + (r >> 8) % 0x3E);
+  return std::string{static_cast<char>(lead), static_cast<char>(trail)};
+}
+
+}  // namespace
+
+std::string sjis_text(std::size_t size, std::uint32_t seed) {
+  std::uint32_t state = seed * 2654435761u + 1;
+  std::vector<std::string> words;
+  for (int i = 0; i < 300; ++i) {
+    std::string w;
+    int n = 1 + static_cast<int>(next(state) % 4);
+    for (int k = 0; k < n; ++k) w += sjis_char(next(state));
+    words.push_back(w);
+  }
+  std::string text;
+  while (text.size() < size) {
+    std::uint32_t r = next(state);
+    // Frequent words come up far more often than rare ones.
+    std::size_t pick = (r % 300) * (r % 300) / 300;
+    text += words[pick];
+    std::uint32_t s = next(state) % 40;
+    if (s == 0) text += "\x81\x42\r\n";          // full stop, line end
+    else if (s == 1) text += "\x81\x41";         // comma
+    else if (s == 2) text += " " + std::to_string(next(state) % 1000) + " ";
+    else if (s == 3) text += "\r\n> ";
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string index_like(std::size_t records) {
+  std::string bytes = std::string("qorv index file ver1.9") + std::string(33, '\0');
+  bytes += std::string("\x03\x00", 2) + "FORUM" + std::string(7, '\0');
+  bytes += "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x5e\x83\x43\x83\x67\x83\x8b";
+  bytes.resize(110, '\0');
+  std::uint32_t offset = 0;
+  std::uint32_t state = 99;
+  for (std::size_t i = 0; i < records; ++i) {
+    std::uint32_t number = static_cast<std::uint32_t>(i + 1);
+    std::uint32_t length = 200 + next(state) % 1800;
+    for (std::uint32_t v : {number, offset, length}) {
+      for (int k = 0; k < 4; ++k) bytes += static_cast<char>((v >> (8 * k)) & 0xFF);
+    }
+    offset += length;
+  }
+  return bytes;
+}
+
+std::string random_bytes(std::size_t size, std::uint32_t seed) {
+  std::uint32_t state = seed * 2246822519u + 3;
+  std::string bytes(size, '\0');
+  for (auto& c : bytes) c = static_cast<char>(next(state) >> 24);
+  return bytes;
+}
+
+std::string jlha_program() { return find_on_path("lha"); }
+std::string lhasa_program() { return find_on_path("lhasa"); }
+
+std::string jlha_archive(const std::string& dir, const std::string& command, const std::vector<NamedBytes>& files) {
+  std::vector<std::string> args{command, "made.lzh"};
+  for (const auto& f : files) {
+    auto slash = f.name.rfind('/');
+    if (slash != std::string::npos) make_dir(dir + "/" + f.name.substr(0, slash));
+    write_bytes(dir + "/" + f.name, f.bytes);
+    args.push_back(f.name);
+  }
+  RunOptions options;
+  options.cwd = dir;
+  RunResult r = run_program(jlha_program(), args, options);
+  std::string archive = file_exists(dir + "/made.lzh") ? read_bytes(dir + "/made.lzh") : std::string();
+  if (r.exit_code != 0 || archive.empty()) {
+    ADD_FAILURE() << "lha " << command << " failed: " << r.out << r.err;
+    return std::string();
+  }
+  return archive;
+}
+
+}  // namespace veldmor::test

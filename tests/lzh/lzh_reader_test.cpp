@@ -1,0 +1,185 @@
+// Reading archives written by jlha at each header level, and refusing
+// damaged or cut-short ones.
+#include "lzh/lzh_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "lzh/lzh_fixtures.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::NamedBytes;
+using test::TempDir;
+
+TEST(LzhCrc16, CheckValueAndChaining) {
+  EXPECT_EQ(lzh_crc16("123456789"), 0xBB3D);
+  EXPECT_EQ(lzh_crc16("56789", lzh_crc16("1234")), 0xBB3D);
+  EXPECT_EQ(lzh_crc16(""), 0);
+}
+
+TEST(LooksLikeLzh, TellsHeadersFromOtherBytes) {
+  TempDir dir;
+  std::string archive = test::jlha_archive(dir.path, "a", {{"A.TXT", "hello hello hello"}});
+  ASSERT_FALSE(archive.empty());
+  EXPECT_TRUE(looks_like_lzh(archive));
+  EXPECT_FALSE(looks_like_lzh(archive.substr(0, 10)));
+  EXPECT_FALSE(looks_like_lzh(""));
+  EXPECT_FALSE(looks_like_lzh(std::string("qorv index file ver1.9") + std::string(88, '\0')));
+  EXPECT_FALSE(looks_like_lzh(std::string(200, ' ')));
+}
+
+struct JlhaCase {
+  const char* command;  // jlha's command letters: header level, method
+  int level;
+  const char* method;
+};
+
+class JlhaArchives : public ::testing::TestWithParam<JlhaCase> {};
+
+// Members of every kind an index file archive may meet: the working copy's
+// name in capitals, an empty file, a file in a directory, text long enough
+// for several blocks.
+TEST_P(JlhaArchives, ListAndDecodeEveryMember) {
+  const JlhaCase& c = GetParam();
+  TempDir dir;
+  std::vector<NamedBytes> files = {
+      {"QORVIND.$$$", test::index_like(2000)},
+      {"EMPTY.TXT", ""},
+      {"sub/Note.txt", test::sjis_text(150000)},
+      {"RANDOM.BIN", test::random_bytes(5000)},
+  };
+  std::string bytes = test::jlha_archive(dir.path, c.command, files);
+  ASSERT_FALSE(bytes.empty());
+
+  LzhArchive listed = list_lzh_archive(bytes);
+  ASSERT_TRUE(listed.ok) << listed.error;
+  ASSERT_EQ(listed.members.size(), files.size());
+  EXPECT_EQ(listed.end_offset + 1, bytes.size());
+  const char* names[] = {"QORVIND.$$$", "EMPTY.TXT", "Note.txt", "RANDOM.BIN"};
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const LzhMember& m = listed.members[i];
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(m.name, names[i]);
+    EXPECT_EQ(m.directory, i == 2 ? "sub" : "");
+    EXPECT_EQ(m.header_level, c.level);
+    EXPECT_EQ(m.original_size, files[i].bytes.size());
+    EXPECT_EQ(m.crc, lzh_crc16(files[i].bytes));
+    EXPECT_EQ(m.header_offset, at);
+    EXPECT_FALSE(m.is_directory);
+    if (i == 0) {
+      EXPECT_EQ(m.method, c.method);
+    }
+    at = m.header_offset + m.header_size + m.packed_size;
+    std::string error;
+    auto data = extract_lzh_member(bytes, i, &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_TRUE(*data == files[i].bytes);
+  }
+  if (c.level < 2) {
+    EXPECT_NE(listed.members[0].dos_time, 0u);
+  } else {
+    EXPECT_NE(listed.members[0].unix_time, 0);
+  }
+
+  std::string path = dir / "made.lzh";
+  LzhArchive checked = check_lzh_archive(path);
+  EXPECT_TRUE(checked.ok) << checked.error;
+  EXPECT_EQ(checked.members.size(), files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndMethods, JlhaArchives,
+                         ::testing::Values(JlhaCase{"a0", 0, "-lh5-"}, JlhaCase{"a1", 1, "-lh5-"},
+                                           JlhaCase{"a2", 2, "-lh5-"}, JlhaCase{"a1o6", 1, "-lh6-"},
+                                           JlhaCase{"a2o7", 2, "-lh7-"}, JlhaCase{"a1z", 1, "-lh0-"}));
+
+// One archive for the damage cases: two members, the second compressed.
+class DamagedArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes = test::jlha_archive(dir.path, "a1", {{"A.TXT", test::sjis_text(3000)}, {"QORVIND.$$$", test::index_like(300)}});
+    ASSERT_FALSE(bytes.empty());
+    listed = list_lzh_archive(bytes);
+    ASSERT_TRUE(listed.ok) << listed.error;
+    ASSERT_EQ(listed.members.size(), 2u);
+  }
+  TempDir dir;
+  std::string bytes;
+  LzhArchive listed;
+};
+
+TEST_F(DamagedArchive, FlippedDataBitIsACrcOrDecodeError) {
+  const LzhMember& m = listed.members[1];
+  // Bits all through the member's data, one at a time.
+  int refused = 0;
+  for (std::uint64_t at = m.header_offset + m.header_size; at < m.header_offset + m.header_size + m.packed_size;
+       at += 7) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+    LzhArchive checked = check_lzh_bytes(damaged);
+    std::string error;
+    auto data = extract_lzh_member(damaged, 1, &error);
+    // A flip that leaves the decoded bytes the same is no damage.
+    if (data && *data == test::index_like(300)) continue;
+    EXPECT_FALSE(checked.ok) << "offset " << at;
+    EXPECT_FALSE(data) << "offset " << at;
+    EXPECT_NE(error.find("QORVIND.$$$"), std::string::npos) << error;
+    ++refused;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// Level 0 has no header CRC, so the recorded data CRC can be changed with
+// only the header's checksum mended.
+TEST(LzhRecordedCrc, ChangedIsReported) {
+  TempDir dir;
+  std::string bytes = test::jlha_archive(dir.path, "a0", {{"A.TXT", test::sjis_text(3000)}});
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(check_lzh_bytes(bytes).ok);
+  std::size_t crc_at = 22 + 5;
+  bytes[crc_at] = static_cast<char>(bytes[crc_at] ^ 0x01);
+  unsigned sum = 0;
+  std::size_t base = static_cast<unsigned char>(bytes[0]);
+  for (std::size_t i = 2; i < base + 2; ++i) sum += static_cast<unsigned char>(bytes[i]);
+  bytes[1] = static_cast<char>(sum & 0xFF);
+  ASSERT_TRUE(list_lzh_archive(bytes).ok);
+  LzhArchive checked = check_lzh_bytes(bytes);
+  EXPECT_FALSE(checked.ok);
+  EXPECT_NE(checked.error.find("A.TXT: CRC error"), std::string::npos) << checked.error;
+}
+
+TEST_F(DamagedArchive, DamagedHeaderIsRefused) {
+  std::string damaged = bytes;
+  damaged[listed.members[1].header_offset + 9] ^= 0x40;  // packed size, checksum now wrong
+  LzhArchive l = list_lzh_archive(damaged);
+  EXPECT_FALSE(l.ok);
+  EXPECT_NE(l.error.find("damaged"), std::string::npos) << l.error;
+}
+
+TEST_F(DamagedArchive, EveryCutShortCopyIsRefused) {
+  // Also a copy cut just after a member, or without its end mark.
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    LzhArchive checked = check_lzh_bytes(bytes.substr(0, size));
+    EXPECT_FALSE(checked.ok) << "size " << size;
+    EXPECT_FALSE(checked.error.empty());
+  }
+}
+
+TEST_F(DamagedArchive, LeadingOrTrailingBytes) {
+  EXPECT_FALSE(list_lzh_archive("MZ" + bytes).ok);
+  LzhArchive trailing = list_lzh_archive(bytes + "\x1A\x1A");
+  EXPECT_TRUE(trailing.ok) << trailing.error;
+  EXPECT_EQ(trailing.end_offset + 3, bytes.size() + 2);
+}
+
+TEST(CheckLzhArchive, MissingFileNamesThePath) {
+  TempDir dir;
+  LzhArchive checked = check_lzh_archive(dir / "NONE.LZH");
+  EXPECT_FALSE(checked.ok);
+  EXPECT_NE(checked.error.find("NONE.LZH"), std::string::npos) << checked.error;
+}
+
+}  // namespace
+}  // namespace veldmor
