@@ -7,6 +7,7 @@
 
 #include "config/config_loader.h"
 #include "config/file_pattern.h"
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -115,7 +116,7 @@ void read_mes_max_section(SuiteSettings& settings, TextReader& reader) {
     if (!at) continue;
     // A 16-bit number: it wraps as the suite's own reader does.
     std::uint16_t number = 0;
-    for (std::size_t i = *at; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    for (std::size_t i = *at; i < line.size() && is_digit(line[i]); ++i) {
       number = static_cast<std::uint16_t>(number * 10 + (line[i] - '0'));
     }
     if (number != 0) {

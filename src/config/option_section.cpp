@@ -5,6 +5,7 @@
 #include "config/config_loader.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -27,12 +28,6 @@ constexpr std::string_view default_version = "2.00";
 constexpr std::string_view version_203 = "2.03";
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-
-bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The byte in a column counted from 1; 0 past the end of the line piece.
 char column(std::string_view line, std::size_t n) {

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -43,7 +44,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
 
   auto config_path = locate_installation();
   if (!config_path) {
-    console_out(installation_missing_text);
+    console_out(program_message(installation_missing_text));
     return exit_stopped;
   }
   console_out(reading_config_text);

@@ -10,6 +10,7 @@
 #include "platform/dir_entries.h"
 #include "platform/dos_path.h"
 #include "platform/signals.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -27,7 +28,7 @@ constexpr std::size_t read_chunk_size = 65536;
 
 bool archived_form(const SuiteSettings& settings) { return settings.index_mode > 1; }
 
-void message(const std::string& text) { console_err("veldmor: " + text + "\n"); }
+void message(const std::string& text) { console_err(program_message(text)); }
 
 bool exists_any(std::string_view path) { return stat_file(path).exists; }
 

@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "platform/host_path.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 extern char** environ;
@@ -27,7 +28,7 @@ constexpr std::string_view null_device = "/dev/null";
 constexpr int builtin_failed_status = 1;
 
 void report(std::string_view line, std::string_view what) {
-  console_err("veldmor: " + std::string(line) + ": " + std::string(what) + "\n");
+  console_err(program_message(std::string(line) + ": " + std::string(what)));
 }
 
 bool is_executable_file(const std::string& path) {

@@ -2,13 +2,12 @@
 // here touches the system.
 #include "platform/command_words.h"
 
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool word_is_empty(const CommandWord& word) {
   for (const CommandPiece& piece : word) {
