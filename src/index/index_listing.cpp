@@ -7,6 +7,7 @@
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -136,7 +137,7 @@ std::string list_index_file(const SuiteSettings& settings, std::string_view open
   if (file.outcome != ReadOpening::Opened) return refused_line(name, cannot_read_text, preview_title);
   IndexHeader header;
   HeaderRead read = read_index_header(file.stream, header);
-  if (read == HeaderRead::Error) console_err("veldmor: cannot read " + last_file_error() + "\n");
+  if (read == HeaderRead::Error) console_err(program_message("cannot read " + last_file_error()));
   close_index_file_for_reading(settings, file);
   if (read == HeaderRead::Error) return refused_line(name, cannot_read_text, preview_title);
   if (read == HeaderRead::Short || !has_index_magic(header)) {
