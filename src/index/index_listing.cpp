@@ -77,9 +77,10 @@ struct TitlePreview {
 
 // What a -t run would do with this header: the same lookup and the same
 // store into the record as that run.
-TitlePreview preview_title_of(const SuiteSettings& settings, const IndexHeader& header,
-                              std::string_view open_path) {
-  if (stat_file(open_path).read_only) return {mark_nothing, std::string(read_only_text)};
+TitlePreview preview_title_of(const SuiteSettings& settings, const IndexHeader& header, bool read_only) {
+  // The -t run opens the file for writing (or, archived, makes sure the
+  // pack may rewrite it) and skips it otherwise.
+  if (read_only) return {mark_nothing, std::string(read_only_text)};
   SignboardLookupResult found = look_up_signboard_title(settings);
   if (found.outcome == SignboardLookup::NoFile) return {mark_nothing, std::string(no_signboard_file_text)};
   if (found.outcome == SignboardLookup::NoRoom) return {mark_nothing, std::string(no_room_title_text)};
@@ -152,7 +153,7 @@ std::string list_index_file(const SuiteSettings& settings, std::string_view open
   fields.emplace_back(kind_word(settings.forum_kind));
   fields.push_back(escape_listing_field(field_text(header.room_title)));
   if (preview_title) {
-    TitlePreview preview = preview_title_of(settings, header, open_path);
+    TitlePreview preview = preview_title_of(settings, header, file.target_read_only);
     fields.front() = mark_field(preview.mark);
     fields.push_back(std::move(preview.field));
   }

@@ -357,6 +357,7 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
     message(last_file_error());
     return file;
   }
+  file.target_read_only = target->read_only;
   std::string first;
   bool plain = !archived_form(settings);
   if (!plain) {

@@ -39,6 +39,7 @@ struct IndexFileForReading {
   ReadOpening outcome = ReadOpening::Unreadable;
   DosFile stream;
   bool working_copy = false;  // the stream is on the working copy
+  bool target_read_only = false;  // the file at the path may not be written
 };
 
 // Opens the index file at `path` for reading without changing it. In the

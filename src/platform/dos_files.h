@@ -15,6 +15,7 @@ namespace veldmor {
 struct DosFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
+  bool read_only = false;  // the file may not be opened for writing
 };
 
 // Only regular files (or links to them) open; a read-only file (owner-write
@@ -65,7 +66,6 @@ struct FileStamp {
   bool exists = false;
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
-  bool read_only = false;  // the file may not be opened for writing
 };
 FileStamp stat_file(std::string_view path);
 

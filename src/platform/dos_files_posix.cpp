@@ -106,6 +106,7 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
     ::close(fd);
     return std::nullopt;
   }
+  file.read_only = is_read_only(st);
   if (mode == OpenMode::Create) {
     if (::ftruncate(fd, 0) != 0) {
       fail_errno(path);
@@ -354,7 +355,6 @@ FileStamp stat_file(std::string_view path) {
   stamp.exists = true;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
   stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.read_only = is_read_only(st);
   return stamp;
 }
 
