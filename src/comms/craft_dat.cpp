@@ -9,6 +9,7 @@
 #include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "text/little_endian.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 
@@ -75,7 +76,9 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings) {
   std::string name = split_dos_path(settings.target_path).name;
   for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {
     std::string_view record = parties.substr(r * party_record_size, party_record_size);
-    if (slot_string(record, party_name_offset, party_name_slot) != name) continue;
+    // Names copied from another system may be stored in lower case; on DOS
+    // both sides were upper case.
+    if (!equals_sjis_nocase(slot_string(record, party_name_offset, party_name_slot), name)) continue;
     settings.forum_kind =
         record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
     break;

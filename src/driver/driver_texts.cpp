@@ -21,7 +21,9 @@ const std::string_view installation_missing_text = "QORV.EXE, QORV.CFG not found
 const std::string_view reading_config_text = "\n\nReading QORV.CFG. Please wait ... \n\n\n";
 
 std::string not_index_file_message(std::string_view name) {
-  return "\n" + program_message(std::string(name) + " は QORV 用のインデックスファイルではありません。");
+  std::string message = "\n";
+  message += program_message(std::string(name) + " は QORV 用のインデックスファイルではありません。");
+  return message;
 }
 
 }  // namespace veldmor

@@ -8,6 +8,7 @@
 #include "driver/locator.h"
 #include "index/index_editor.h"
 #include "index/index_listing.h"
+#include "index/work_dir_lock.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -54,6 +55,9 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     console_err(*refusal);
     return exit_stopped;
   }
+  // In the archived form the work directory is this run's before anything
+  // is touched.
+  if (!hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;
@@ -83,6 +87,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       }
     }
   }
+  release_work_dir();
   return store_failed ? exit_store_failed : exit_done;
 }
 

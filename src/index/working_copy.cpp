@@ -5,10 +5,12 @@
 
 #include "index/command_template.h"
 #include "index/index_header.h"
+#include "index/work_dir_lock.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dir_entries.h"
 #include "platform/dos_path.h"
+#include "platform/fault_hook.h"
 #include "platform/signals.h"
 #include "text/program_message.h"
 
@@ -118,6 +120,7 @@ std::set<std::string>& recovered_dirs() {
 }
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
+  if (!hold_work_dir(settings)) return std::nullopt;
   std::string prefix = dir_prefix_of(path);
   if (recovered_dirs().insert(prefix).second) recover_left_backups(prefix);
   if (!settle_left_backup(path)) return std::nullopt;
@@ -185,6 +188,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
       return std::nullopt;
     }
   }
+  fault_point("unpacked");
   return open_file(work, OpenMode::ReadWrite);
 }
 
@@ -214,6 +218,7 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
+  fault_point("edited");
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
@@ -247,6 +252,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     }
     have_backup = true;
     if (plain) before = FileStamp{};
+    fault_point("backup");
   }
 
   auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
@@ -256,7 +262,9 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
 
   if (status == 0 && written) {
+    fault_point("packed");
     if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
+    fault_point("cleanup");
     if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
     if (normal_file_exists(work) && !delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
     return true;

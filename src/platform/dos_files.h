@@ -8,14 +8,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace veldmor {
 
-// An open file. Move it, don't copy it; close it with close_file.
+// An open file, closed with close_file. It moves but cannot be copied, so
+// that no second record closes a handle the system has since given to
+// another file: a moved-from file holds no handle. Assigning onto a file
+// that is still open hands that file's handle to the source instead.
 struct DosFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
   bool read_only = false;  // the file may not be opened for writing
+
+  DosFile() = default;
+  DosFile(int open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept
+      : handle(std::exchange(other.handle, -1)), name(std::move(other.name)), read_only(other.read_only) {}
+  DosFile& operator=(DosFile&& other) noexcept {
+    std::swap(handle, other.handle);
+    std::swap(name, other.name);
+    std::swap(read_only, other.read_only);
+    return *this;
+  }
 };
 
 // Only regular files (or links to them) open; a read-only file (owner-write

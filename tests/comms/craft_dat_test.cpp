@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "index/child_run.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -79,14 +79,18 @@ TEST(CraftDat, KindOfEachFileFromTheHomePartyAndPatioTable) {
   test::write_bytes(dir / "CRAFT.DAT",
                     craft_dat("C:\\AIR\\KANBAN\\", "C:\\AIR\\DATA\\",
                               {{"HP0", 0}, {"PAT", 1}, {"HP2", 2}, {"abc", 1},
-                               {"DUP", 1}, {"DUP", 0}, {"ABC", 0}}));
+                               {"DUP", 1}, {"DUP", 0}, {"ABC", 0}, {"HPNEKO", 0},
+                               {"PTGOLF_3", 1}, {"\x83\x41", 1}}));
   struct Case { std::string target; int kind; };
   const Case cases[] = {
       {"HP0.IDX", 1},  {"PAT.IDX", 2}, {"HP2.IDX", 1},
       {"DUP.IDX", 2},                   // the first of two records decides
-      {"ABC.IDX", 1},  {"ABC.LOG", 1},  // "abc" does not match; "ABC" does, any extension
+      {"ABC.IDX", 2},  {"ABC.LOG", 2},  // case aside, "abc" comes first; any extension
       {"abc", 2},      {"FOR.IDX", 0},  // names in the forum table count for nothing
       {"PAT_3.IDX", 0},                 // the whole name, not its name part
+      {"hpneko.idx", 1}, {"ptgolf_3.idx", 2},  // names stored in lower case
+      // The second byte of a double-byte character is not a letter to fold.
+      {"\x83\x41.IDX", 2}, {"\x83\x61.IDX", 0},
   };
   std::vector<std::string> targets;
   for (const auto& c : cases) targets.push_back(c.target);

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "index/child_run.h"
 #include "index/console_input.h"
 #include "index/working_copy.h"
+#include "support/child_run.h"
 #include "support/dialogue_texts.h"
 #include "support/test_support.h"
 
@@ -312,6 +312,13 @@ TEST(Editor, AutoTitleWritesWithoutQuestions) {
   run = run_editor(setup, "");
   EXPECT_EQ(run.out, announce("ABCD%1.IDX") + title_taken("第一会議室"));
   EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
+
+  // A name stored in lower case gives the same room and signboard file.
+  setup.signboard_here = false;
+  setup.target = "abcd_3.idx";
+  run = run_editor(setup, "");
+  EXPECT_EQ(run.out, announce("abcd_3.idx") + title_taken("Room three"));
+  EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
 
   test::TempDir dir;
   setup = EditSetup{};

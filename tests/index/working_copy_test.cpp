@@ -12,11 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "index/child_run.h"
 #include "index/index_editor.h"
 #include "index/index_header.h"
 #include "platform/console.h"
+#include "platform/dir_lock.h"
 #include "platform/host_path.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -96,9 +97,13 @@ void make_archive(const std::string& archive, const std::string& content, const 
   ASSERT_EQ(archive_content(archive), content);
 }
 
+// The lock file that this test process keeps in the work directory while it
+// holds it (a run removes it at its end) is left out.
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename() != dir_lock_name) names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

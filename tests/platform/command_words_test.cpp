@@ -7,7 +7,11 @@ namespace {
 
 std::string words_as_text(const std::vector<CommandWord>& words) {
   std::string out;
-  for (const CommandWord& w : words) out += "[" + word_text(w) + "]";
+  for (const CommandWord& w : words) {
+    out += '[';
+    out += word_text(w);
+    out += ']';
+  }
   return out;
 }
 

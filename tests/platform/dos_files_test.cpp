@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "platform/host_path.h"
@@ -46,6 +47,34 @@ TEST(DosFiles, ReadsWritesSeeksAndTruncatesOnCreate) {
   FileStamp stamp = stat_file(path);
   EXPECT_TRUE(stamp.exists);
   EXPECT_EQ(stamp.size, 0u);
+}
+
+TEST(DosFiles, AnOpenFileMovesButIsNeverCopied) {
+  static_assert(!std::is_copy_constructible_v<DosFile> && !std::is_copy_assignable_v<DosFile>);
+  test::TempDir tmp;
+  test::write_bytes(tmp / "A.IDX", "aaaa");
+  test::write_bytes(tmp / "B.IDX", "bbbb");
+  auto a = open_file(tmp / "A.IDX", OpenMode::Read);
+  ASSERT_TRUE(a.has_value());
+  DosFile moved = std::move(*a);
+  EXPECT_EQ(a->handle, -1);
+  EXPECT_TRUE(close_file(*a));  // holds nothing: moved's handle stays open
+  std::string got;
+  ASSERT_TRUE(read_file(moved, 2, got));
+  EXPECT_EQ(got, "aa");
+
+  // Assigning onto an open file leaves its handle with the source, still to
+  // be closed there; neither handle is lost or shared.
+  auto b = open_file(tmp / "B.IDX", OpenMode::Read);
+  ASSERT_TRUE(b.has_value());
+  moved = std::move(*b);
+  ASSERT_TRUE(read_file(moved, 2, got));
+  EXPECT_EQ(got, "bb");
+  ASSERT_TRUE(read_file(*b, 2, got));
+  EXPECT_EQ(got, "aa");
+  EXPECT_NE(moved.handle, b->handle);
+  EXPECT_TRUE(close_file(*b));
+  EXPECT_TRUE(close_file(moved));
 }
 
 TEST(DosFiles, ErrorsNameThePathAsGiven) {
