@@ -64,12 +64,11 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
-    // A backup left by a stopped pack goes back first when its target is
-    // missing, so that the search meets the file again. A listing changes
-    // nothing, so it leaves that to the next run that edits.
-    if (settings.index_mode > 1 && !line.list_only) {
+    // A listing changes nothing, so what a stopped run left is settled by
+    // the next run that edits.
+    if (!line.list_only) {
       PathParts where = split_path_whole(target);
-      recover_left_backups(where.drive + where.dir);
+      prepare_directory(settings, where.drive + where.dir);
     }
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {

@@ -229,7 +229,8 @@ TEST(SampleListing, LeftWorkingCopyIsSetAsideAndClosedInputDoesNotMatter) {
                                         options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(listing_of(r), "FPROG_1.IDX\tFPROG\t1\tforum\t\x88\xC4\x93\xE0\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "veldmor: C:\\QORV\\WORK\\QORVIND.$$$ holds a working copy from an earlier run; it is set aside as "
+                   "C:\\QORV\\WORK\\QORVIND.001\n");
   EXPECT_EQ(tree_snapshot(site.root), expected);
   EXPECT_EQ(test::read_bytes(site.work + "/QORVIND.001"), left);
 }

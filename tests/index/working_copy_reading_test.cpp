@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "index/index_header.h"
+#include "index/work_dir_lock.h"
 #include "platform/host_path.h"
 #include "platform/platform_fixtures.h"
 #include "support/test_support.h"
@@ -77,6 +78,7 @@ struct ReadingArchived : ::testing::Test {
       while (read_file(file.stream, 4096, chunk) && !chunk.empty()) bytes += chunk;
       EXPECT_TRUE(close_index_file_for_reading(settings, file));
     });
+    release_work_dir();  // as at the end of a run
     if (err != nullptr) *err = messages;
     return bytes;
   }
@@ -131,6 +133,23 @@ TEST_F(ReadingArchived, UnpackThatFailsGivesNoIndexFileAndLeavesNothing) {
     EXPECT_EQ(names_in(work), Names{}) << unpack;
     EXPECT_EQ(read_bytes(target), "an archive of some other archiver");
   }
+}
+
+// The exit status of an archiver tells little: what it left must be the
+// member the archive records.
+TEST_F(ReadingArchived, UnpackedFileThatIsNotTheRecordedMemberIsNotListed) {
+  make_archive(index_file("archived"));
+  std::string bin = dir / "bin";
+  test::make_dir(bin);
+  write_bytes(bin + "/wrong-unpack", "#!/bin/sh\nprintf '%s' '" + index_file("other") + "' > \"$1QORVIND.\\$\\$\\$\"\n");
+  ::chmod((bin + "/wrong-unpack").c_str(), 0755);
+  settings.unpack_template = bin + "/wrong-unpack $d $z";
+  std::string err;
+  ReadOpening outcome = ReadOpening::Opened;
+  EXPECT_EQ(read_through(&err, &outcome), "<none>");
+  EXPECT_EQ(outcome, ReadOpening::NoIndexFile);
+  EXPECT_NE(err.find("wrong-unpack"), std::string::npos) << err;
+  EXPECT_EQ(names_in(work), Names{});
 }
 
 TEST_F(ReadingArchived, MissingTargetIsUnreadableAndNamed) {
