@@ -306,7 +306,6 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
-  fault_point("edited");
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
@@ -439,6 +438,7 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
     message(std::string(path) + ": " + last_file_error());
     closed = false;
   }
+  fault_point("edited");
   if (!archived_form(settings)) return closed;
   if (!closed) {
     keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");
