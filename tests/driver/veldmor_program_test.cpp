@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -62,12 +63,7 @@ std::size_t title_length(const std::string& out) {
 }
 
 std::string index_file(const std::string& forum, const std::string& tail = "entries of the index") {
-  std::string bytes(110, '\0');
-  bytes.replace(0, 22, "qorv index file ver1.9");
-  bytes[55] = 3;
-  bytes.replace(57, forum.size(), forum);
-  bytes.replace(69, 5, "title");
-  return bytes + tail;
+  return test::index_file_bytes({.forum_name = forum, .body = tail});
 }
 
 // A QORV installation along PATH and a separate directory to work in.

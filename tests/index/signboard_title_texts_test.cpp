@@ -6,6 +6,7 @@
 #include <string>
 
 #include "index/signboard_texts.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -47,9 +48,7 @@ TEST(SignboardTexts, ColumnHeaderIsSixteenShiftJisBytes) {
 
 // A room line: the first token, then blanks up to the title at offset 28.
 std::string room_line(const std::string& token, const std::string& title) {
-  std::string line = token;
-  line.resize(28, ' ');
-  return line + title + "\n";
+  return test::signboard_room_line(token, title, "\n");
 }
 
 const std::string column_header = "番号　発言 (未読)  タイトル\n";
