@@ -257,8 +257,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
         expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
     int status = run_command(words);
     if (!normal_file_exists(work)) {
+      // A damaged archive is named as such, whatever the archiver said.
+      std::string damage;
+      if (looks_like_lzh(first)) {
+        LzhArchive checked = check_lzh_archive(archive);
+        if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+      }
       message("the unpack command left no working copy " + work + ": " + line + " (" +
-              exit_status_text(status) + ")");
+              exit_status_text(status) + ")" + damage);
       return std::nullopt;
     }
     // What a failed unpack left may be cut short; edited and packed, it would
