@@ -164,7 +164,11 @@ std::optional<LoadedArchive> load(const std::string& path, int& code) {
   return LoadedArchive{std::move(*bytes), std::move(listed)};
 }
 
-std::string two_digits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string two_digits(int v) {
+  std::string digits = std::to_string(v);
+  if (v < 10) digits.insert(digits.begin(), '0');
+  return digits;
+}
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');

@@ -86,7 +86,7 @@ bool sync_directory_of(std::string_view path, std::string* error) {
   auto host = resolve(path, error);
   if (!host) return false;
   std::string dir = directory_of(*host);
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail_errno(error, path);
   bool ok = ::fsync(fd) == 0;

@@ -161,6 +161,7 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
     bool exe_in_cwd, cfg_in_cwd, along_path;
     std::optional<std::string> path;  // "{qorv}" stands for the installation
     bool found;
+    std::string work_name = "work";
   };
   const Case cases[] = {
       {"both in the current directory", true, true, false, "", true},
@@ -170,10 +171,12 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
        "{qorv}", true},
       {"QORV.EXE alone in the current directory binds it", true, false, true, "{qorv}", false},
       {"PATH unset", false, false, true, std::nullopt, false},
+      {"both in a current directory whose host name holds a backslash", true, true, false, "", true,
+       "we\\ird"},
   };
   for (const auto& c : cases) {
     test::TempDir root;
-    std::string qorv = root / "qorv", work = root / "work";
+    std::string qorv = root / "qorv", work = root / c.work_name;
     test::make_dir(qorv);
     test::make_dir(work);
     if (c.along_path) {

@@ -157,7 +157,9 @@ TEST(BadInput, ConfigurationFiles) {
       {"one line of 1 MB", "[OPTION]\ntd " + std::string(1 << 20, 'A') + "\nim 1\n[TITLE]\ntc#1x\ntp#1y\n", 0, ""},
       {"a header line of 1 MB", "[" + std::string(1 << 20, 'O') + "]\n" + good_config, 0, ""},
       {"NUL bytes inside lines",
-       with_nuls("[OPT\0ION]\nim\0 2\n[OPTION]\nim 1\ntd C:\\WO\0RK\n[TITLE]\ntc#1x\0y\ntp#1\0\n"), 0, ""},
+       with_nuls("[OPT\0ION]\nim\0 2\n[OPTION]\nim 1\ntd C:\\WO\0RK\n[TITLE]\ntc#1x\0y\ntp#1y\0\n"), 0, ""},
+      {"a NUL right after a pattern's key leaves it no text",
+       with_nuls("[OPTION]\nim 1\n[TITLE]\ntc#1x\ntp#1\0y\n"), 1, refused + "   no rule found in tp#1\n"},
       {"no line end at the end", "[OPTION]\nim 1\n[TITLE]\ntc#1x\ntp#1y", 0, ""},
       {"a rule cut by the end of the file", "[TITLE]\ntc#1x\ntp#1y\ntc#2", 1,
        refused + "   no rule found in tc#2\n"},
@@ -245,8 +247,11 @@ TEST(BadInput, SignboardWithNulsAndCtrlZ) {
       EXPECT_EQ(after, index_file()) << name << ": a room after the Ctrl-Z is not in the file";
       EXPECT_NE(r.out.find(no_signboard_title_text), std::string::npos) << name;
     } else {
-      EXPECT_EQ(after.substr(test::index_room_title_at, after.find('\0', test::index_room_title_at) - test::index_room_title_at), title) << name;
+      // What follows a NUL is neither stored behind the title nor shown.
+      EXPECT_EQ(after.substr(test::index_room_title_at, 40), title + std::string(40 - title.size(), '\0'))
+          << name;
       EXPECT_EQ(after.substr(110), index_file().substr(110)) << name;
+      EXPECT_EQ(r.out.find("hidden"), std::string::npos) << name;
     }
   }
 }
