@@ -1,5 +1,6 @@
 #include "e2e/sample_site.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -87,6 +88,22 @@ std::map<std::string, std::string> directory_snapshot(const std::string& dir) {
     files[name] = entry.is_directory() ? "<dir>" : test::read_bytes(entry.path());
   }
   return files;
+}
+
+std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string what = std::to_string(static_cast<unsigned>(entry.symlink_status().permissions()));
+    if (entry.is_directory()) {
+      what += " <dir>";
+    } else {
+      auto stamp = entry.last_write_time().time_since_epoch();
+      what += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count()) + " " +
+              test::read_bytes(entry.path());
+    }
+    entries[fs::relative(entry.path(), dir).string()] = what;
+  }
+  return entries;
 }
 
 std::vector<std::string> leftovers(const SampleSite& site) {

@@ -44,6 +44,11 @@ bool is_lzh_archive(const std::string& bytes);
 // its bytes ("<dir>" for a directory).
 std::map<std::string, std::string> directory_snapshot(const std::string& dir);
 
+// Every entry under `dir`, by its path relative to `dir`: its permission
+// bits, and for a file its modification time and bytes. (A directory's own
+// time is left out: it moves whenever a file comes and goes.)
+std::map<std::string, std::string> tree_snapshot(const std::string& dir);
+
 // What a run may leave behind and must not: working copies, set-aside
 // copies, backups and the pack wrapper's scratch directories, in the work
 // directory and the log directory.
