@@ -21,7 +21,7 @@ data=$build/data
 runs=${BENCH_RUNS:-7}
 sizes=${BENCH_SIZES:-"100 1000 10000"}
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -257,8 +257,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
         expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
     int status = run_command(words);
     if (!normal_file_exists(work)) {
+      // A damaged archive is named as such, whatever the archiver said.
+      std::string damage;
+      if (looks_like_lzh(first)) {
+        LzhArchive checked = check_lzh_archive(archive);
+        if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+      }
       message("the unpack command left no working copy " + work + ": " + line + " (" +
-              exit_status_text(status) + ")");
+              exit_status_text(status) + ")" + damage);
       return std::nullopt;
     }
     // What a failed unpack left may be cut short; edited and packed, it would
@@ -310,7 +316,6 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
-  fault_point("edited");
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
@@ -443,6 +448,7 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
     message(std::string(path) + ": " + last_file_error());
     closed = false;
   }
+  fault_point("edited");
   if (!archived_form(settings)) return closed;
   if (!closed) {
     keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");

@@ -32,8 +32,8 @@ struct SampleSite {
 };
 
 // The index file bytes of each named file of the log directory: a plain
-// file as it stands, an archive unpacked with lha (all at once). Throws
-// when an archive does not hold exactly the one member QORVIND.$$$.
+// file as it stands, an archive unpacked with lhasa. Throws when an archive
+// does not hold exactly the one member QORVIND.$$$.
 std::map<std::string, std::string> index_contents(const SampleSite& site,
                                                   const std::vector<std::string>& names);
 
