@@ -66,6 +66,7 @@ std::string backup_path(std::string_view target_path);
 enum class SetAsideOutcome {
   NothingThere,  // no working copy was present
   SetAside,      // renamed to `path`
+  RemovedEmpty,  // it was empty (an unpack stopped before writing) and is removed
   AllTaken,      // QORVIND.001 to QORVIND.999 all exist; nothing was renamed
   Failed,        // the rename failed
 };
