@@ -20,3 +20,18 @@ std::optional<std::wstring> bytes_to_wide(unsigned code_page, std::string_view b
 std::optional<std::string> wide_to_bytes(unsigned code_page, std::wstring_view wide);
 
 }  // namespace veldmor
+
+namespace veldmor {
+
+// CP932 bytes for showing: bytes that form no CP932 character (a cut
+// double-byte character, an unassigned code) become U+FFFD each, nothing
+// else is dropped. A lead byte that ends `cp932` is kept in `carry` and
+// joined with the next piece; with `finish` it becomes U+FFFD too.
+std::wstring cp932_to_wide_shown(std::string_view cp932, std::string& carry, bool finish);
+
+// A host path in UTF-16 for the W functions; none when it has no such form.
+inline std::optional<std::wstring> wide_path(std::string_view host) {
+  return cp932_to_wide(host.empty() ? std::string_view(".") : host);
+}
+
+}  // namespace veldmor

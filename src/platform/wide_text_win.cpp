@@ -3,6 +3,8 @@
 #include <climits>
 #include <windows.h>
 
+#include "text/sjis.h"
+
 namespace veldmor {
 
 namespace {
@@ -63,6 +65,39 @@ std::optional<std::wstring> cp932_to_wide(std::string_view cp932_bytes) {
 
 std::optional<std::string> wide_to_cp932(std::wstring_view wide) {
   return wide_to_bytes(cp932, wide);
+}
+
+}  // namespace veldmor
+
+namespace veldmor {
+
+std::wstring cp932_to_wide_shown(std::string_view cp932_bytes, std::string& carry, bool finish) {
+  std::string in = carry + std::string(cp932_bytes);
+  carry.clear();
+  if (auto whole = cp932_to_wide(in)) return *whole;
+  std::wstring out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    std::size_t length = is_sjis_lead_byte(in[i]) ? 2 : 1;
+    if (i + length > in.size()) {
+      if (!finish) {
+        carry = in.substr(i);
+        break;
+      }
+      length = 1;
+    }
+    auto wide = cp932_to_wide(std::string_view(in).substr(i, length));
+    if (wide) {
+      out += *wide;
+      i += length;
+    } else {
+      // One mark for the single byte, so that the byte after a cut
+      // character is shown in its own right.
+      out += L'\xFFFD';
+      i += 1;
+    }
+  }
+  return out;
 }
 
 }  // namespace veldmor
