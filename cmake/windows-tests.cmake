@@ -22,7 +22,7 @@ set(VELDMOR_PORTABLE_TESTS
 set(kept)
 foreach(f ${VELDMOR_TEST_SOURCES})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
-  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR rel MATCHES "_win(_test)?\\.cpp$")
+  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "_win(_test)?\\.cpp$" AND NOT rel MATCHES "print_args_win"))
     list(APPEND kept ${f})
   endif()
 endforeach()
@@ -33,6 +33,11 @@ set(VELDMOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The wine pre
 set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locales for wine")
 
 function(veldmor_windows_test_runs)
+  # The child of the command tests, which prints the arguments it got.
+  add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/print_args_win.cpp)
+  add_dependencies(veldmor_tests veldmor_print_args)
+  target_compile_definitions(veldmor_tests PRIVATE
+    VELDMOR_PRINT_ARGS="Z:$<TARGET_FILE:veldmor_print_args>")
   set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   add_test(NAME windows_tests_western COMMAND veldmor_tests)
