@@ -11,6 +11,7 @@ packages=(
   jlha-utils lhasa
   tmux
   clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev locales zip
 )
 
 missing=()

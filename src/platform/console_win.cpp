@@ -27,6 +27,7 @@ constexpr std::size_t raw_slack_bytes = 16;
 constexpr char ctrl_z = '\x1a';
 
 struct Stream {
+  DWORD which = 0;  // STD_OUTPUT_HANDLE, ...
   HANDLE handle = nullptr;
   bool is_console = false;
   std::string carry;  // a lead byte that ended the last write
@@ -45,12 +46,24 @@ struct ConsoleState {
 
 ConsoleState state;
 
+// The stream's handle as the process has it now (a standard handle may be
+// replaced while the program runs); whether it is a console is asked again
+// only when it changed.
+Stream& current(Stream& stream) {
+  HANDLE h = ::GetStdHandle(stream.which);
+  if (h != stream.handle) {
+    stream.handle = h;
+    DWORD mode = 0;
+    stream.is_console = h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
+  }
+  return stream;
+}
+
 Stream open_stream(DWORD which) {
   Stream stream;
-  stream.handle = ::GetStdHandle(which);
-  DWORD mode = 0;
-  stream.is_console = stream.handle != nullptr && stream.handle != INVALID_HANDLE_VALUE &&
-                      ::GetConsoleMode(stream.handle, &mode) != 0;
+  stream.which = which;
+  stream.handle = INVALID_HANDLE_VALUE;
+  current(stream);
   return stream;
 }
 
@@ -74,13 +87,15 @@ void write_console(HANDLE h, std::wstring_view text) {
 }
 
 void flush_out_buffer() {
-  write_bytes(state.out.handle, state.out_buffer);
+  if (state.out_buffer.empty()) return;
+  write_bytes(current(state.out).handle, state.out_buffer);
   state.out_buffer.clear();
 }
 
 // Writes Shift-JIS text to the stream; redirected standard output is
 // buffered.
 void put(Stream& stream, std::string_view sjis, bool finish) {
+  current(stream);
   if (stream.is_console) {
     write_console(stream.handle, cp932_to_wide_shown(sjis, stream.carry, finish));
     return;
@@ -107,7 +122,7 @@ std::optional<char> next_input_byte() {
     state.in_buffer.assign(in_buffer_bytes, '\0');
     state.in_position = 0;
     DWORD got = 0;
-    HANDLE h = state.in.handle;
+    HANDLE h = current(state.in).handle;
     bool ok = h != nullptr && h != INVALID_HANDLE_VALUE &&
               ::ReadFile(h, state.in_buffer.data(), static_cast<DWORD>(in_buffer_bytes), &got, nullptr);
     state.in_buffer.resize(ok ? got : 0);
@@ -212,7 +227,7 @@ ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
     line.clear();
     bool cut = false;
     std::optional<std::string> sjis;
-    if (state.in.is_console) {
+    if (current(state.in).is_console) {
       // Each typed character gives at least one Shift-JIS byte.
       std::wstring wide;
       std::size_t limit = max_bytes > most - raw_slack_bytes ? most : max_bytes + raw_slack_bytes;
