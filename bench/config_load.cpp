@@ -46,10 +46,10 @@ double time_rounds(int rounds, Load load) {
     veldmor::SuiteSettings settings;
     settings.target_path = "*.IDX";  // the target as typed, which [MES_MAX] and [HPATIO] match
     auto start = std::chrono::steady_clock::now();
-    load(settings);
+    bool refused = load(settings).has_value();
     auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    if (settings.message_max != 800 || settings.title_class_count == 0) {
+    if (refused || settings.message_max != 800 || settings.title_class_count == 0) {
       std::fprintf(stderr, "bench_config_load: the configuration was not read as generated\n");
       std::exit(1);
     }
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   std::string text = read_config_text(argv[1]);
   long lines = std::count(text.begin(), text.end(), '\n');
   std::optional<std::string> path(argv[1]);
-  double in_memory = time_rounds(rounds, [&](veldmor::SuiteSettings& s) { veldmor::load_suite_config_text(s, text); });
-  double from_file = time_rounds(rounds, [&](veldmor::SuiteSettings& s) { veldmor::load_suite_config(s, path); });
+  double in_memory = time_rounds(rounds, [&](veldmor::SuiteSettings& s) { return veldmor::load_suite_config_text(s, text); });
+  double from_file = time_rounds(rounds, [&](veldmor::SuiteSettings& s) { return veldmor::load_suite_config(s, path); });
   std::printf("%ld %.3f %.3f\n", lines, in_memory, from_file);
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds VELDMOR and runs every test: once as a normal build (which leaves
 # the program at build/veldmor), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the Windows build under wine (which
-# leaves build-win/veldmor.exe).
+# UndefinedBehaviorSanitizer; in between it compiles a Release build. Then
+# the Windows build under wine (which leaves build-win/veldmor.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# A Release build, compiled only: the optimiser at -O3 warns where the
+# test builds do not, and users and packagers build Release.
+cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVELDMOR_TESTS=OFF >/dev/null
+cmake --build build/release -j "$jobs"
 
 cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELDMOR_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -8,6 +8,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
+#include "text/little_endian.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 
@@ -36,12 +38,6 @@ constexpr std::size_t party_name_slot = 77;
 constexpr std::size_t party_kind_offset = 93;
 constexpr char party_kind_patio = 1;
 
-std::uint16_t word_at(std::string_view bytes, std::size_t offset) {
-  auto lo = static_cast<unsigned char>(bytes[offset]);
-  auto hi = static_cast<unsigned char>(bytes[offset + 1]);
-  return static_cast<std::uint16_t>(lo | (hi << 8));
-}
-
 // A string in its slot: up to its NUL, or the whole slot when it has none.
 std::string_view slot_string(std::string_view bytes, std::size_t offset, std::size_t slot) {
   std::string_view s = bytes.substr(offset, slot);
@@ -64,7 +60,7 @@ std::string craft_dat_path() {
 bool read_craft_file(DosFile& file, SuiteSettings& settings) {
   std::string bytes;
   if (!read_file(file, craft_read_size, bytes) || bytes.size() < signature_size) return false;
-  if (word_at(bytes, 0) != craft_signature || word_at(bytes, 2) != 0) return false;
+  if (read_le16(bytes, 0) != craft_signature || read_le16(bytes, 2) != 0) return false;
 
   if (bytes.size() < directory_block_offset + directory_block_size) return false;
   std::string_view block = std::string_view(bytes).substr(directory_block_offset, directory_block_size);
@@ -80,7 +76,9 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings) {
   std::string name = split_dos_path(settings.target_path).name;
   for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {
     std::string_view record = parties.substr(r * party_record_size, party_record_size);
-    if (slot_string(record, party_name_offset, party_name_slot) != name) continue;
+    // Names copied from another system may be stored in lower case; on DOS
+    // both sides were upper case.
+    if (!equals_sjis_nocase(slot_string(record, party_name_offset, party_name_slot), name)) continue;
     settings.forum_kind =
         record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
     break;

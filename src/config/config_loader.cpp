@@ -7,8 +7,6 @@
 #include "config/keybind_section.h"
 #include "config/option_section.h"
 #include "config/title_section.h"
-#include "platform/console.h"
-#include "platform/program_exit.h"
 #include "platform/dos_files.h"
 #include "text/sjis.h"
 
@@ -58,28 +56,27 @@ int find_config_section(TextReader& reader, int number) {
   rewind_text(reader);
   std::string line;
   while (read_text_line(reader, finder_line_limit, line)) {
-    if (line.front() == '[' && header_number(line) == number) return 1;
+    if (!line.empty() && line.front() == '[' && header_number(line) == number) return 1;
   }
   return 0;
 }
 
-void load_suite_config_text(SuiteSettings& settings, std::string_view text) {
+std::optional<std::string> load_suite_config_text(SuiteSettings& settings, std::string_view text) {
   TextReader reader{text};
   if (find_config_section(reader, section_option)) read_option_section(settings, reader);
   if (find_config_section(reader, section_keybind)) read_keybind_section(settings, reader);
   if (find_config_section(reader, section_mes_max)) read_mes_max_section(settings, reader);
   if (find_config_section(reader, section_apply)) read_apply_section(settings, reader);
   if (find_config_section(reader, section_hpatio)) read_hpatio_section(settings, reader);
-  if (find_config_section(reader, section_title)) read_title_section(settings, reader);
+  if (find_config_section(reader, section_title)) return read_title_section(settings, reader);
+  return std::nullopt;
 }
 
-void load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path) {
+std::optional<std::string> load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path) {
   std::optional<std::string> text = read_text_file(path.value_or("QORV.CFG"));
-  if (!text) {
-    console_err("Can't find QORV.CFG");
-    exit_program(1);
-  }
-  load_suite_config_text(settings, *text);
+  // The message names QORV.CFG whatever the path, with no line end.
+  if (!text) return std::string("Can't find QORV.CFG");
+  return load_suite_config_text(settings, *text);
 }
 
 }  // namespace veldmor

@@ -30,12 +30,14 @@ constexpr std::size_t reader_line_limit = 99;
 
 // Reads QORV.CFG (the path, or "QORV.CFG" in the current directory) and runs
 // the section readers in the order OPTION, KEYBIND, MES_MAX, APPLY, HPATIO,
-// TITLE. Returns only when the configuration is accepted; otherwise it ends
-// the program with exit code 1.
-void load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path);
+// TITLE. Nothing when the configuration is accepted; otherwise the text that
+// refuses it (a missing file, or the [TITLE] check), for standard error,
+// after which the run ends with exit code 1.
+[[nodiscard]] std::optional<std::string> load_suite_config(SuiteSettings& settings,
+                                                           const std::optional<std::string>& path);
 
 // The same over a text already read (CR dropped, ended at Ctrl-Z).
-void load_suite_config_text(SuiteSettings& settings, std::string_view text);
+[[nodiscard]] std::optional<std::string> load_suite_config_text(SuiteSettings& settings, std::string_view text);
 
 // Moves the reader to the line after the first header of that number and
 // returns 1, or returns 0 at the end of the text. Every search starts at the

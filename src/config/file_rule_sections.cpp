@@ -7,6 +7,7 @@
 
 #include "config/config_loader.h"
 #include "config/file_pattern.h"
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -82,6 +83,7 @@ ApplyEntry read_return_entry(std::string_view line) {
 // "$f" stands for the target path.
 ApplyEntry read_pattern_entry(std::string_view line, std::string_view target_path) {
   ApplyEntry entry;
+  if (line.empty()) return entry;  // a NUL at its start: an empty entry
   entry.pattern += ascii_upper(line[0]);
   std::size_t at = 1;
   for (; at < line.size() && line[at] != '\\'; ++at) {
@@ -115,7 +117,7 @@ void read_mes_max_section(SuiteSettings& settings, TextReader& reader) {
     if (!at) continue;
     // A 16-bit number: it wraps as the suite's own reader does.
     std::uint16_t number = 0;
-    for (std::size_t i = *at; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    for (std::size_t i = *at; i < line.size() && is_digit(line[i]); ++i) {
       number = static_cast<std::uint16_t>(number * 10 + (line[i] - '0'));
     }
     if (number != 0) {

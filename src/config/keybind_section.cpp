@@ -3,6 +3,7 @@
 #include <array>
 
 #include "config/config_loader.h"
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -93,10 +94,6 @@ std::uint16_t parse_caret_word(std::string_view word, const SuiteSettings& setti
   return static_cast<std::uint16_t>(prefix | (static_cast<unsigned char>(c) - control_offset));
 }
 
-bool begins_with(std::string_view line, std::string_view head) {
-  return line.substr(0, head.size()) == head;
-}
-
 void bind_key(SuiteSettings& settings, std::uint16_t code, std::uint8_t value) {
   if (code & key_code_invalid) return;
   auto low = static_cast<std::uint8_t>(code & 0xFF);
@@ -138,7 +135,7 @@ void read_prefix_block(SuiteSettings& settings, TextReader& reader) {
   std::uint8_t taken = 0;
   std::string line;
   while (taken < prefix_key_limit && read_text_line(reader, reader_line_limit, line)) {
-    if (begins_with(line, ";;")) return;
+    if (line.starts_with(";;")) return;
     std::uint16_t code = parse_key_name(line, settings);
     if ((code & 0xFF00) != 0) continue;
     ++taken;
@@ -150,7 +147,7 @@ void read_prefix_block(SuiteSettings& settings, TextReader& reader) {
 void read_binding_block(SuiteSettings& settings, TextReader& reader, std::uint8_t value) {
   std::string line;
   while (read_text_line(reader, reader_line_limit, line)) {
-    if (begins_with(line, ";;")) return;
+    if (line.starts_with(";;")) return;
     bind_key(settings, parse_key_name(line, settings), value);
   }
 }
@@ -160,7 +157,7 @@ void read_binding_block(SuiteSettings& settings, TextReader& reader, std::uint8_
 std::uint8_t keybind_command_value(char command) {
   int c = static_cast<unsigned char>(command);
   int value;
-  if (command >= '0' && command <= '9') value = c - 7;
+  if (is_digit(command)) value = c - 7;
   else if (command >= 'a' && command <= 'z') value = c - 93;
   else value = c - 35;
   return static_cast<std::uint8_t>(value & 0xFF);
@@ -196,7 +193,7 @@ void read_keybind_section(SuiteSettings& settings, TextReader& reader) {
   std::string line;
   while (read_text_line(reader, reader_line_limit, line)) {
     if (line[0] == '[') return;
-    if (begins_with(line, "2s")) {
+    if (line.starts_with("2s")) {
       read_prefix_block(settings, reader);
     } else if (line[0] == 'k') {
       // "k" at the very end of the text has no command character: 0.

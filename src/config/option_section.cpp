@@ -5,6 +5,7 @@
 #include "config/config_loader.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -27,12 +28,6 @@ constexpr std::string_view default_version = "2.00";
 constexpr std::string_view version_203 = "2.03";
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-
-bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The byte in a column counted from 1; 0 past the end of the line piece.
 char column(std::string_view line, std::size_t n) {
@@ -136,10 +131,9 @@ void read_quoted(std::string_view line, std::string_view key, std::string& field
   field.assign(text);
 }
 
-// The keys by their first letter, rows tried from top to bottom. `c2` is the
-// byte in column 2; `l2` the same in lower case, for keys whose later letters
-// are recognised in any case.
-
+// Readers of the keys by their first letter (read_b_key to read_x_key), each
+// trying its keys from top to bottom. `c2` is the byte in column 2; `l2` the
+// same in lower case, for keys whose later letters are recognised in any case.
 void read_b_key(SuiteSettings& s, std::string_view line) {
   char l2 = ascii_lower(column(line, 2));
   if (l2 == 'm') {
@@ -147,7 +141,9 @@ void read_b_key(SuiteSettings& s, std::string_view line) {
   } else if (l2 == 'x') {
     std::string word;
     if (!read_word(line, 2, long_word_limit, "bx", word)) return;
-    s.backup_ext = "." + word.substr(0, backup_ext_chars);
+    std::string ext = ".";
+    ext.append(word, 0, backup_ext_chars);
+    s.backup_ext = std::move(ext);
   }
 }
 
@@ -439,10 +435,13 @@ void read_option_section(SuiteSettings& settings, TextReader& reader) {
   std::string version(default_version);
   settings.option_i.clear();
   settings.work_dir.clear();
+  // Always true in this program, which loads the configuration before any
+  // CRAFT.DAT read; kept as the rule of the suite's common reader.
   if (settings.craft_dat_loaded == 0) settings.data_dir.clear();
 
   std::string line;
   while (read_text_line(reader, reader_line_limit, line)) {
+    if (line.empty()) continue;  // a NUL at its start: no key
     if (line.front() == '[') break;
     if (line.front() == ';') continue;
     read_option_line(settings, line, version);

@@ -68,21 +68,43 @@ constexpr std::uint16_t option_flag_m_plus = 0x40;
 constexpr std::uint16_t option_flag_n = 0x80;
 
 struct SuiteSettings {
-  // Command line and run state.
+  // -t: the driver sets it from the command line before the configuration
+  // loads; the editor and the signboard title read it.
   std::uint16_t auto_title = 0;
+  // While the configuration loads: the first target as typed, against which
+  // [MES_MAX], [APPLY] and [HPATIO] match their patterns. Then the driver
+  // writes each matching file's bare name before working on it; the CRAFT.DAT
+  // reader, the working copy, the editor and the signboard title read that.
   std::string target_path;
+  // Written by the CRAFT.DAT reader for each file whose CRAFT.DAT it can read
+  // (otherwise the last value stays); read by the signboard title.
   std::string signboard_dir;
+  // Set by [HPATIO] while the configuration loads. For each file the CRAFT.DAT
+  // reader first restores that configured kind, then its home party and patio
+  // table may change it for the file. Read by the editor and the signboard
+  // title.
   ForumKind forum_kind = ForumKind::Forum;
+  // [OPTION] "d " and then CRAFT.DAT write it; nothing in this program reads it.
   std::string data_dir;
+  // Set by the CRAFT.DAT reader once it has read a file with the right
+  // signature. [OPTION] empties data_dir only while it is 0, which always
+  // holds here: the configuration is loaded once, before the first CRAFT.DAT
+  // read. The test is kept because it is the rule of the suite's common
+  // [OPTION] reader, which this one follows whole (a load after CRAFT.DAT had
+  // been read would keep its data_dir).
   std::uint8_t craft_dat_loaded = 0;
 
-  // [OPTION] settings that the index file operations read.
+  // [OPTION] settings that the index file operations read; fixed once the
+  // configuration has loaded.
   std::string work_dir;
   std::uint8_t index_mode = 0;
   std::string pack_template;
   std::string unpack_template;
 
-  // [MES_MAX] and [OPTION] "max".
+  // The groups below are filled only by the configuration and read by
+  // nothing in this program: QORV.CFG is read whole, with the suite's rules.
+
+  // [OPTION] "max", then [MES_MAX] for the target as typed.
   std::uint16_t message_max = 0;
 
   // [APPLY].
@@ -94,12 +116,13 @@ struct SuiteSettings {
   std::array<std::array<std::uint8_t, 11>, 4> special_key_commands{};
   std::array<TwoStrokeList, 3> two_stroke_lists{};
 
-  // [TITLE].
+  // [TITLE], which is also checked: a configuration without a usable rule is
+  // refused.
   std::array<TitleClass, title_class_slots> title_classes{};
   std::uint16_t title_class_count = 0;
   std::array<std::string, title_pattern_slots> title_patterns{};
 
-  // [OPTION] settings of the suite that nothing here reads.
+  // The other [OPTION] settings of the suite.
   std::uint16_t option_flags = 0;
   std::uint8_t option_m_bits = 0;
   std::uint8_t option_s_bits = 0;

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/config_loader.h"
 #include "platform/console.h"
-#include "platform/program_exit.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -32,17 +32,13 @@ constexpr std::string_view too_many_patterns =
 constexpr std::string_view class_text_too_long =
     "QORV.CFG warning: [TITLE] rule text longer than 48 characters; ignored: tc#";
 
-[[noreturn]] void refuse(std::string_view detail) {
-  console_err(format_error);
-  console_err(detail);
-  exit_program(1);
-}
+std::string refusal(std::string_view detail) { return std::string(format_error) + std::string(detail); }
 
-[[noreturn]] void refuse_empty(std::string_view detail, char key) {
-  std::string text(detail);
+std::string empty_text_refusal(std::string_view detail, char key) {
+  std::string text = refusal(detail);
   text += key;
   text += '\n';
-  refuse(text);
+  return text;
 }
 
 void warn(std::string_view text, char key) {
@@ -61,7 +57,7 @@ char line_kind(std::string_view line) {
 
 }  // namespace
 
-void read_title_section(SuiteSettings& settings, TextReader& reader) {
+std::optional<std::string> read_title_section(SuiteSettings& settings, TextReader& reader) {
   for (TitleClass& title_class : settings.title_classes) {
     title_class.key = 0;
     title_class.pattern_numbers[0] = end_of_list;
@@ -116,21 +112,22 @@ void read_title_section(SuiteSettings& settings, TextReader& reader) {
 
   if (settings.title_class_count == 0 ||
       settings.title_classes[0].pattern_numbers[0] == end_of_list) {
-    refuse(no_rule);
+    return refusal(no_rule);
   }
   // Each text still ends with its line end (or, on a last line without
   // one, with its own last character), which is removed here; a text that
   // is empty even so is refused.
   for (std::size_t i = 0; i < settings.title_class_count; ++i) {
     TitleClass& title_class = settings.title_classes[i];
-    if (title_class.text.empty()) refuse_empty(no_class_text, title_class.key);
+    if (title_class.text.empty()) return empty_text_refusal(no_class_text, title_class.key);
     title_class.text.pop_back();
   }
   for (std::size_t n = 0; n < pattern_count; ++n) {
     std::string& text = settings.title_patterns[n];
-    if (text.empty()) refuse_empty(no_pattern_text, settings.title_classes[pattern_class[n]].key);
+    if (text.empty()) return empty_text_refusal(no_pattern_text, settings.title_classes[pattern_class[n]].key);
     text.pop_back();
   }
+  return std::nullopt;
 }
 
 }  // namespace veldmor

@@ -1,5 +1,7 @@
 #include "driver/driver_texts.h"
 
+#include "text/program_message.h"
+
 namespace veldmor {
 
 const std::string_view title_text =
@@ -14,15 +16,14 @@ const std::string_view usage_text =
     "         <target index file>\n"
     "              処理対象のインデックスファイルを指定しまます。\n";
 
-const std::string_view installation_missing_text = "veldmor: QORV.EXE, QORV.CFG not found\n";
+const std::string_view installation_missing_text = "QORV.EXE, QORV.CFG not found";
 
 const std::string_view reading_config_text = "\n\nReading QORV.CFG. Please wait ... \n\n\n";
 
 std::string not_index_file_message(std::string_view name) {
-  std::string text = "\nveldmor: ";
-  text += name;
-  text += " は QORV 用のインデックスファイルではありません。\n";
-  return text;
+  std::string message = "\n";
+  message += program_message(std::string(name) + " は QORV 用のインデックスファイルではありません。");
+  return message;
 }
 
 }  // namespace veldmor

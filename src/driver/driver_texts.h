@@ -10,6 +10,7 @@ namespace veldmor {
 extern const std::string_view title_text;
 // The two usage texts, each with its line end.
 extern const std::string_view usage_text;
+// Without the program's prefix and line end (see program_message).
 extern const std::string_view installation_missing_text;
 extern const std::string_view reading_config_text;
 

@@ -7,10 +7,12 @@
 #include "driver/driver_texts.h"
 #include "driver/locator.h"
 #include "index/index_editor.h"
+#include "index/work_dir_lock.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -42,25 +44,27 @@ int run_veldmor(const std::vector<std::string>& arguments) {
 
   auto config_path = locate_installation();
   if (!config_path) {
-    console_out(installation_missing_text);
+    console_out(program_message(installation_missing_text));
     return exit_stopped;
   }
   console_out(reading_config_text);
   // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
   // target as typed.
-  load_suite_config(settings, config_path);
+  if (auto refusal = load_suite_config(settings, config_path)) {
+    console_err(*refusal);
+    return exit_stopped;
+  }
+  // In the archived form the work directory is this run's before anything
+  // is touched.
+  if (!hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
-    // A backup left by a stopped pack goes back first when its target is
-    // missing, so that the search meets the file again.
-    if (settings.index_mode > 1) {
-      PathParts where = split_path_whole(target);
-      recover_left_backups(where.drive + where.dir);
-    }
+    PathParts where = split_path_whole(target);
+    prepare_directory(settings, where.drive + where.dir);
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;
@@ -72,6 +76,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       }
     }
   }
+  release_work_dir();
   return store_failed ? exit_store_failed : exit_done;
 }
 

@@ -12,8 +12,7 @@ constexpr int exit_done = 0;          // the loop has ended, whatever the single
 constexpr int exit_stopped = 1;       // usage shown, installation missing, configuration refused
 constexpr int exit_store_failed = 2;  // at least one file could not be stored as confirmed
 
-// `arguments` are those after the program's name. Returns the exit code
-// (the configuration loader ends the run itself when it refuses).
+// `arguments` are those after the program's name. Returns the exit code.
 int run_veldmor(const std::vector<std::string>& arguments);
 
 }  // namespace veldmor

@@ -11,6 +11,7 @@
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "text/leading_decimal.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -163,8 +164,8 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
   }
 
   if (write && !write_index_header(stream, header)) {
-    console_err("veldmor: " + settings.target_path + ": the header could not be written: " +
-                last_file_error() + "\n");
+    console_err(program_message(settings.target_path + ": the header could not be written: " +
+                                last_file_error()));
     // The file may hold part of the header now: a working copy is not packed
     // over the archive (it stays, to be set aside by the next unpack).
     close_file(stream);

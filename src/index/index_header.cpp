@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "text/little_endian.h"
+
 namespace veldmor {
 
 IndexHeader decode_index_header(std::string_view bytes) {
   IndexHeader header;
   std::memcpy(header.magic.data(), bytes.data(), leading_area_size);
-  auto lo = static_cast<unsigned char>(bytes[room_number_offset]);
-  auto hi = static_cast<unsigned char>(bytes[room_number_offset + 1]);
-  header.room_number = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+  header.room_number = static_cast<std::int16_t>(read_le16(bytes, room_number_offset));
   std::memcpy(header.forum_name.data(), bytes.data() + forum_name_offset, forum_name_size);
   std::memcpy(header.room_title.data(), bytes.data() + room_title_offset, room_title_size);
   return header;
@@ -19,9 +19,7 @@ IndexHeader decode_index_header(std::string_view bytes) {
 std::array<char, index_header_size> encode_index_header(const IndexHeader& header) {
   std::array<char, index_header_size> bytes{};
   std::memcpy(bytes.data(), header.magic.data(), leading_area_size);
-  auto number = static_cast<std::uint16_t>(header.room_number);
-  bytes[room_number_offset] = static_cast<char>(number & 0xFF);
-  bytes[room_number_offset + 1] = static_cast<char>(number >> 8);
+  write_le16(bytes, room_number_offset, static_cast<std::uint16_t>(header.room_number));
   std::memcpy(bytes.data() + forum_name_offset, header.forum_name.data(), forum_name_size);
   std::memcpy(bytes.data() + room_title_offset, header.room_title.data(), room_title_size);
   return bytes;

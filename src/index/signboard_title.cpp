@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "text/char_class.h"
 #include "text/leading_decimal.h"
 #include "text/sjis.h"
 #include "text/text_lines.h"
@@ -21,9 +22,6 @@ constexpr std::size_t marker_search_bytes = 8;  // the room marker is looked for
 constexpr std::size_t signboard_line_limit = 99;
 constexpr std::size_t room_title_column = 28;
 constexpr std::size_t signboard_title_limit = 40;  // bytes of a title for room_title
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The room number of a room line: its first blank-separated token read as a
 // decimal number.

@@ -1,5 +1,5 @@
-// Starting a program on a POSIX host: found on PATH, started with
-// posix_spawn (never through a shell).
+// Starting a program on a POSIX host: found on PATH, started with fork and
+// exec (never through a shell).
 #include "platform/command.h"
 #include "platform/command_program.h"
 
@@ -7,15 +7,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 extern char** environ;
@@ -103,16 +108,11 @@ std::optional<std::string> redirection_file(const CommandWord& word) {
   return host_path(text);
 }
 
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attr{};
-  bool actions_ready = false;
-  bool attr_ready = false;
-  std::vector<int> fds;
-  ~SpawnSetup() {
-    if (actions_ready) posix_spawn_file_actions_destroy(&actions);
-    if (attr_ready) posix_spawnattr_destroy(&attr);
-    for (int fd : fds) ::close(fd);
+// Descriptors opened for the program's redirections, closed when done.
+struct RedirectFds {
+  std::vector<std::pair<int, int>> dups;  // (opened fd, fd the program gets it as)
+  ~RedirectFds() {
+    for (const auto& d : dups) ::close(d.first);
   }
 };
 
@@ -147,13 +147,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     args.push_back(std::move(*arg));
   }
 
-  SpawnSetup setup;
-  if (posix_spawn_file_actions_init(&setup.actions) != 0 || posix_spawnattr_init(&setup.attr) != 0) {
-    report_command(line, "cannot prepare the program's start");
-    return command_not_run_status;
-  }
-  setup.actions_ready = true;
-  setup.attr_ready = true;
+  RedirectFds redirects;
 
   struct Redirect {
     const std::optional<CommandWord>& word;
@@ -182,35 +176,73 @@ int run_program(const CommandPlan& plan, std::string_view line) {
       report_command(line, "cannot open \"" + name + "\": " + std::strerror(errno));
       return command_not_run_status;
     }
-    setup.fds.push_back(fd);
-    if (posix_spawn_file_actions_adddup2(&setup.actions, fd, r.target_fd) != 0) {
-      report_command(line, "cannot prepare the redirection");
-      return command_not_run_status;
-    }
+    redirects.dups.emplace_back(fd, r.target_fd);
   }
-
-  // The program starts with no signal held and the stop signals at their
-  // defaults, whatever this process holds or ignores at the moment.
-  sigset_t none;
-  sigset_t defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  sigset_t none;
+  sigemptyset(&none);
 
-  console_flush();
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  if (rc != 0) {
-    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(rc));
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it.
+  int exec_pipe[2];
+  if (::pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    report_command(line, std::string("cannot prepare the program's start: ") + std::strerror(errno));
     return command_not_run_status;
   }
+  console_flush();
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int err = errno;
+    ::close(exec_pipe[0]);
+    ::close(exec_pipe[1]);
+    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(err));
+    return command_not_run_status;
+  }
+  if (pid == 0) {
+    // Between fork and exec only calls that are safe there.
+    ::close(exec_pipe[0]);
+#if defined(__linux__)
+    // The program is told to end (SIGTERM, so that it may clean up) when this
+    // process dies; one that ends later all the same still holds the work
+    // directory's lock, which it inherited.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) _exit(command_not_run_status);
+#else
+    (void)parent;
+#endif
+    for (const auto& d : redirects.dups) {
+      int ok = d.first == d.second ? ::fcntl(d.first, F_SETFD, 0) : ::dup2(d.first, d.second);
+      if (ok < 0) _exit(command_not_run_status);
+    }
+    // The program starts with no signal held and the stop signals at their
+    // defaults, whatever this process holds or ignores at the moment.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program->c_str(), argv.data(), environ);
+    int err = errno;
+    ssize_t ignored = ::write(exec_pipe[1], &err, sizeof err);
+    (void)ignored;
+    _exit(command_not_run_status);
+  }
+  ::close(exec_pipe[1]);
+  int exec_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  ::close(exec_pipe[0]);
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    wait_for(pid);
+    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(exec_error));
+    return command_not_run_status;
+  }
+  fault_point("running");
   int status = wait_for(pid);
   forget_directory_cache();
   return status;

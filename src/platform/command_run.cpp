@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/host_path.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -30,7 +31,7 @@ int run_copy(const CommandPlan& plan, std::string_view line) {
 }  // namespace
 
 void report_command(std::string_view line, std::string_view what) {
-  console_err("veldmor: " + std::string(line) + ": " + std::string(what) + "\n");
+  console_err(program_message(std::string(line) + ": " + std::string(what)));
 }
 
 std::optional<std::string> host_argument(const CommandWord& word, std::string& failed_path) {
@@ -60,7 +61,5 @@ int run_command(const std::vector<CommandWord>& words) {
   if (equals_ascii_nocase(word_text(plan.args.front()), "copy")) return run_copy(plan, line);
   return run_program(plan, line);
 }
-
-int run_command_line(std::string_view line) { return run_command(split_command_words(line)); }
 
 }  // namespace veldmor

@@ -2,13 +2,12 @@
 // here touches the system.
 #include "platform/command_words.h"
 
+#include "text/char_class.h"
 #include "text/sjis.h"
 
 namespace veldmor {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool word_is_empty(const CommandWord& word) {
   for (const CommandPiece& piece : word) {
@@ -29,8 +28,6 @@ CommandWord drop_leading(const CommandWord& word, std::size_t count) {
 }  // namespace
 
 CommandWord literal_word(std::string_view text) { return {CommandPiece{std::string(text), false}}; }
-
-CommandWord path_word(std::string_view path) { return {CommandPiece{std::string(path), true}}; }
 
 std::string word_text(const CommandWord& word) {
   std::string text;

@@ -8,6 +8,7 @@
 
 #include "platform/console_encoding.h"
 #include "platform/environment.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -91,9 +92,9 @@ void choose_console_encoding() {
   bool from_setting = setting && !setting->empty();
   state.codeset = choose_console_codeset(setting, from_setting ? std::string() : locale_codeset());
   if (!state.codeset.empty() && !console_codeset_known(state.codeset)) {
-    std::string message = "veldmor: cannot convert the console to the codeset \"" + state.codeset +
-                          "\" (" + (from_setting ? "VELDMOR_CONSOLE" : "the locale's codeset") +
-                          "); bytes are passed unchanged\n";
+    std::string message = program_message("cannot convert the console to the codeset \"" + state.codeset +
+                                          "\" (" + (from_setting ? "VELDMOR_CONSOLE" : "the locale's codeset") +
+                                          "); bytes are passed unchanged");
     state.codeset.clear();
     std::fflush(stdout);
     write_raw(stderr, message);
@@ -146,8 +147,8 @@ ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
     if (!cut && !raw.empty() && raw.back() == '\r') raw.pop_back();
     auto sjis = console_to_sjis(state.codeset, raw, cut);
     if (!sjis) {
-      console_err("veldmor: the line holds characters that Shift-JIS cannot write; "
-                  "please type it again\n");
+      console_err(program_message("the line holds characters that Shift-JIS cannot write; "
+                                  "please type it again"));
       console_flush();
       continue;
     }

@@ -8,13 +8,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace veldmor {
 
-// An open file. Move it, don't copy it; close it with close_file.
+// An open file, closed with close_file. It moves but cannot be copied, so
+// that no second record closes a handle the system has since given to
+// another file: a moved-from file holds no handle. Assigning onto a file
+// that is still open hands that file's handle to the source instead.
 struct DosFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
+
+  DosFile() = default;
+  DosFile(int open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept : handle(std::exchange(other.handle, -1)), name(std::move(other.name)) {}
+  DosFile& operator=(DosFile&& other) noexcept {
+    std::swap(handle, other.handle);
+    std::swap(name, other.name);
+    return *this;
+  }
 };
 
 // Only regular files (or links to them) open; a read-only file (owner-write
@@ -58,8 +73,16 @@ bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
 // Copies the file through a temporary file beside `to`, renamed over it at
-// the end, so a failed copy leaves no half-written destination.
+// the end, so a failed copy leaves no half-written destination. The
+// temporary's name begins with copy_temporary_prefix; one that a stopped
+// process left holds no data of its own and may be removed.
 bool copy_file(std::string_view from, std::string_view to);
+constexpr std::string_view copy_temporary_prefix = ".veldmor-copy-";
+
+// Whether files can be made in the directory (given as a search's prefix:
+// "LOG\", "/srv/log/", or empty for the current one): a hidden temporary
+// is created there and removed again. On false, last_file_error says why.
+bool can_create_files_in(std::string_view dir_prefix);
 
 struct FileStamp {
   bool exists = false;
@@ -71,6 +94,14 @@ FileStamp stat_file(std::string_view path);
 // The full path of the current directory: its DOS form ("C:\WORK") when a
 // mapped drive holds it, else the host path.
 std::string current_directory();
+
+// The current directory as a prefix for a file name: its full path with a
+// separator at the end ("C:\WORK\", "/srv/work/"), in a form that this
+// layer reads back to that same directory: the DOS form when it does, else
+// the host path. Empty (a file name alone names the file here) when neither
+// does, as when a host name in the path holds a '\', which a path given to
+// this layer reads as a separator.
+std::string current_directory_prefix();
 
 // A readable description of the last failure of a call above, beginning
 // with the path as the caller gave it ("LOG\\A.IDX: file is read-only").

@@ -6,7 +6,6 @@ namespace veldmor {
 
 namespace {
 
-constexpr std::size_t max_path_chars = 80;
 constexpr std::size_t max_dir_chars = 65;
 constexpr std::size_t max_name_chars = 8;
 constexpr std::size_t max_ext_chars = 4;  // the '.' included
@@ -44,7 +43,6 @@ std::string cut(std::string_view text, std::size_t limit, bool limited) {
 }
 
 PathParts split(std::string_view path, bool limited) {
-  if (limited) path = cut_whole(path, max_path_chars);
   PathParts parts;
   if (path.size() >= 2 && path[1] == ':' && !is_sjis_lead_byte(path[0])) {
     parts.drive = std::string(path.substr(0, 2));

@@ -16,8 +16,9 @@ struct PathParts {
   std::string ext;    // the extension with its leading '.', or empty
 };
 
-// With the DOS limits: 80 characters of the path are considered, the
-// directory keeps at most 65, the name 8 and the extension 4 (with the '.').
+// With the DOS limits: the directory keeps at most 65 characters, the name 8
+// and the extension 4 (with the '.'). The whole path is split first, so a
+// long directory never takes the place of the file name.
 PathParts split_dos_path(std::string_view path);
 
 // The same split with nothing cut, for host names longer than 8.3.

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -278,9 +279,9 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
 void report_unmapped(char letter) {
   char upper = ascii_upper(letter);
   if (!reported_drives.insert(upper).second) return;
-  console_err(std::string("veldmor: drive ") + upper +
-              ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
-              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\"\n");
+  console_err(program_message(std::string("drive ") + upper +
+                              ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
+                              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\""));
 }
 
 // The last component written with a trailing '.' and no other dot names

@@ -2,17 +2,13 @@
 
 #include <climits>
 
-namespace veldmor {
+#include "text/char_class.h"
 
-namespace {
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-}  // namespace
+namespace veldmor {
 
 int leading_decimal(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && is_c_space(text[i])) ++i;
+  while (i < text.size() && is_white(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -20,7 +16,7 @@ int leading_decimal(std::string_view text) {
   }
   long long value = 0;
   constexpr long long limit = static_cast<long long>(INT_MAX) + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && is_digit(text[i]); ++i) {
     if (value < limit) value = value * 10 + (text[i] - '0');
   }
   if (value > limit) value = limit;

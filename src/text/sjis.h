@@ -30,6 +30,22 @@ constexpr bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Equal without regard to ASCII case, as DOS compares names: both bytes of
+// a double-byte character compare exactly (a second byte may fall in the
+// ASCII letter range).
+constexpr bool equals_sjis_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_sjis_lead_byte(a[i]) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (ascii_upper(a[i]) != ascii_upper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // True when the byte at `index` is the second byte of a double-byte
 // character, scanning from the start of the text.
 constexpr bool is_sjis_trail_at(std::string_view text, std::size_t index) {

@@ -65,10 +65,10 @@ TEST(FindConfigSection, AHeaderWithoutBracketOnTheLastLineEndsAtTheFileEnd) {
   }
 }
 
-TEST(LoadSuiteConfigDeathTest, ATitleHeaderAsTheLastBytesIsCheckedAndRefused) {
+TEST(LoadSuiteConfig, ATitleHeaderAsTheLastBytesIsCheckedAndRefused) {
   SuiteSettings s;
-  EXPECT_EXIT(load_suite_config_text(s, "[OPTION]\ntd C:\\W\n[TITLE"), testing::ExitedWithCode(1),
-              testing::StrEq("QORV.CFG format error    no title picup rule(tc#n/tp#n)"));
+  EXPECT_EQ(load_suite_config_text(s, "[OPTION]\ntd C:\\W\n[TITLE"),
+            "QORV.CFG format error    no title picup rule(tc#n/tp#n)");
 }
 
 TEST(FindConfigSection, EverySearchStartsAgainAndTheFirstOfANameWins) {
@@ -96,22 +96,23 @@ TEST(FindConfigSection, LongLinesAreReadIn159BytePieces) {
   ASSERT_EQ(find_config_section(second, section_option), 1);
   EXPECT_EQ(next_line(second), "td C:\\W\n");
   SuiteSettings s;
-  load_suite_config_text(s, long_header);
+  EXPECT_EQ(load_suite_config_text(s, long_header), std::nullopt);
   EXPECT_EQ(s.work_dir, "C:\\W\\");
 }
 
 TEST(LoadSuiteConfig, OnlyTheFirstOptionSectionIsRead) {
   SuiteSettings s;
-  load_suite_config_text(s,
-                         "td C:\\BEFORE\n"
-                         "[HPATIO]\n"
-                         "[OPTION]\n"
-                         "td C:\\FIRST\n"
-                         "[FKEYBIND]\n"
-                         "im 3\n"
-                         "[OPTION]\n"
-                         "td C:\\SECOND\n"
-                         "pt second\n");
+  EXPECT_EQ(load_suite_config_text(s,
+                                   "td C:\\BEFORE\n"
+                                   "[HPATIO]\n"
+                                   "[OPTION]\n"
+                                   "td C:\\FIRST\n"
+                                   "[FKEYBIND]\n"
+                                   "im 3\n"
+                                   "[OPTION]\n"
+                                   "td C:\\SECOND\n"
+                                   "pt second\n"),
+            std::nullopt);
   EXPECT_EQ(s.work_dir, "C:\\FIRST\\");
   EXPECT_EQ(s.index_mode, 0);
   EXPECT_EQ(s.pack_template, "");
@@ -122,22 +123,23 @@ TEST(LoadSuiteConfig, SectionsAreReadInTheFixedOrderNotTheFileOrder) {
   s.target_path = "F1.IDX";
   // [TITLE] runs to the end of the file and [MES_MAX] stands first, yet
   // [OPTION] is read, and read before [MES_MAX], whose match overrides "max".
-  load_suite_config_text(s,
-                         "[TITLE]\n"
-                         "tc#1x\n"
-                         "tp#1*\n"
-                         "[MES_MAX]\n"
-                         "*.IDX\\800\n"
-                         "[OPTION]\n"
-                         "max 500\n"
-                         "td C:\\W\n");
+  EXPECT_EQ(load_suite_config_text(s,
+                                   "[TITLE]\n"
+                                   "tc#1x\n"
+                                   "tp#1*\n"
+                                   "[MES_MAX]\n"
+                                   "*.IDX\\800\n"
+                                   "[OPTION]\n"
+                                   "max 500\n"
+                                   "td C:\\W\n"),
+            std::nullopt);
   EXPECT_EQ(s.message_max, 800);
   EXPECT_EQ(s.work_dir, "C:\\W\\");
   EXPECT_EQ(s.title_class_count, 1);
 
   SuiteSettings no_match;
   no_match.target_path = "F1.TXT";
-  load_suite_config_text(no_match, "[MES_MAX]\n*.IDX\\800\n[OPTION]\nmax 500\n");
+  EXPECT_EQ(load_suite_config_text(no_match, "[MES_MAX]\n*.IDX\\800\n[OPTION]\nmax 500\n"), std::nullopt);
   EXPECT_EQ(no_match.message_max, 500);
 }
 
@@ -145,7 +147,7 @@ TEST(LoadSuiteConfig, WithoutAnOptionSectionNothingIsEmptied) {
   SuiteSettings s;
   s.work_dir = "C:\\KEEP\\";
   s.data_dir = "C:\\DATA\\";
-  load_suite_config_text(s, "[FKEYBIND]\ntd C:\\X\n[OPTIONS]\ntd C:\\Y\n");
+  EXPECT_EQ(load_suite_config_text(s, "[FKEYBIND]\ntd C:\\X\n[OPTIONS]\ntd C:\\Y\n"), std::nullopt);
   EXPECT_EQ(s.work_dir, "C:\\KEEP\\");
   EXPECT_EQ(s.data_dir, "C:\\DATA\\");
   EXPECT_EQ(s.option_version_203, 0);
@@ -157,25 +159,33 @@ TEST(LoadSuiteConfig, ReadsTheFileAsText) {
   test::write_bytes(dir / "QORV.CFG",
                     "[OPTION]\r\ntd C:\\WORK\r\nim 2\r\npt lha a $z $f\r\n\x1Aut=never\r\n");
   SuiteSettings s;
-  load_suite_config(s, dir / "QORV.CFG");
+  EXPECT_EQ(load_suite_config(s, dir / "QORV.CFG"), std::nullopt);
   EXPECT_EQ(s.work_dir, "C:\\WORK\\");
   EXPECT_EQ(s.index_mode, 2);
   EXPECT_EQ(s.pack_template, "lha a $z $f");
   EXPECT_EQ(s.unpack_template, "");
 }
 
-TEST(LoadSuiteConfigDeathTest, AMissingFileEndsTheRun) {
+TEST(LoadSuiteConfig, AMissingFileIsRefused) {
   test::TempDir dir;
   SuiteSettings s;
   // The message names QORV.CFG whatever the path, with no line end.
-  EXPECT_EXIT(load_suite_config(s, dir / "OTHER.CFG"), testing::ExitedWithCode(1),
-              testing::StrEq("Can't find QORV.CFG"));
-  EXPECT_EXIT(
-      {
-        if (::chdir(dir.path.c_str()) == 0) load_suite_config(s, std::nullopt);
-      },
-      testing::ExitedWithCode(1),
-              testing::StrEq("Can't find QORV.CFG"));
+  EXPECT_EQ(load_suite_config(s, dir / "OTHER.CFG"), "Can't find QORV.CFG");
+  // Without a path, QORV.CFG of the current directory.
+  test::write_bytes(dir / "QORV.CFG", "[OPTION]\ntd C:\\HERE\n");
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string saved = cwd;
+  std::free(cwd);
+  ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+  SuiteSettings here;
+  std::optional<std::string> refusal = load_suite_config(here, std::nullopt);
+  ::unlink("QORV.CFG");
+  std::optional<std::string> missing = load_suite_config(s, std::nullopt);
+  ASSERT_EQ(::chdir(saved.c_str()), 0);
+  EXPECT_EQ(refusal, std::nullopt);
+  EXPECT_EQ(here.work_dir, "C:\\HERE\\");
+  EXPECT_EQ(missing, "Can't find QORV.CFG");
 }
 
 }  // namespace

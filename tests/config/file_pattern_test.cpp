@@ -85,6 +85,11 @@ TEST(FilePattern, TargetNameIsNameAndExtensionWithDotWhenNone) {
       {"A:F1.IDX", "F1.IDX"},
       {"LONGERNAME.IDXX", "LONGERNA.IDX"},
       {"F?.IDX", "F?.IDX"},
+      // However long the directory, the name comes from the end of the path.
+      {"C:\\LOG\\ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ\\F1.IDX",
+       "F1.IDX"},
+      {"../../archive/1995/forum-logs/kept-from-the-old-machine/golf-patio/rooms/ABCD_3.IDX",
+       "ABCD_3.IDX"},
   };
   for (const auto& c : cases) EXPECT_EQ(build_target_name(c.path), c.name) << c.path;
 }

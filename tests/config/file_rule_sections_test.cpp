@@ -68,6 +68,9 @@ TEST(HpatioSection, FirstMatchingLineDecidesTheKind) {
       {"F1.IDX", "*.TXT\\P\nF1*\\P\n", ForumKind::Patio},
       {"F1.IDX", "[X]\n*.IDX\\P\n", ForumKind::Forum},
       {"ABCDEFGH.IDX", "*A*BCDEFGH.IDX\\P\n", ForumKind::Forum},
+      // A target typed with a long directory is matched by its file name.
+      {"../../archive/1995/forum-logs/kept-from-the-old-machine/golf-patio/rooms/PTGOLF_3.IDX",
+       "PT*.IDX\\P\n", ForumKind::Patio},
   };
   for (const auto& c : cases) {
     SuiteSettings s = read_body(read_hpatio_section, c.target, c.body);
@@ -137,9 +140,15 @@ TEST(ApplySection, CountsEntriesAndStopsAtTheTableEnd) {
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "").apply_count, 1);
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "; only a comment\n").apply_count, 1);
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "A\\x\n[TITLE]\nB\\y\n").apply_count, 2);
+  // A line whose text a NUL ends at once still takes an entry, an empty one.
+  SuiteSettings nul_line = read_body(read_apply_section, "F1.IDX", std::string("\0A\\x\nB\\y\n", 9));
+  EXPECT_EQ(nul_line.apply_count, 3);
+  EXPECT_EQ(nul_line.apply_table[1].pattern, "");
+  EXPECT_EQ(nul_line.apply_table[1].command, "");
+  EXPECT_EQ(nul_line.apply_table[2].pattern, "B");
 
   std::string body;
-  for (int i = 0; i < 17; ++i) body += "P" + std::to_string(i) + "\\C\n";
+  for (int i = 0; i < 17; ++i) body += std::string("P") + std::to_string(i) + "\\C\n";
   TextReader after;
   SuiteSettings s = read_body(read_apply_section, "F1.IDX", body, &after);
   EXPECT_EQ(s.apply_count, 16);

@@ -3,19 +3,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace veldmor {
 namespace {
 
-using ::testing::ExitedWithCode;
-
+// The settings from a section that is accepted.
 SuiteSettings read_title(const std::string& body) {
   SuiteSettings settings;
   TextReader reader{body};
-  read_title_section(settings, reader);
+  EXPECT_EQ(read_title_section(settings, reader), std::nullopt) << body;
   return settings;
+}
+
+std::optional<std::string> refusal_of(const std::string& body) {
+  SuiteSettings settings;
+  TextReader reader{body};
+  return read_title_section(settings, reader);
 }
 
 std::vector<int> pattern_list(const TitleClass& title_class) {
@@ -66,7 +72,7 @@ TEST(TitleSection, LastCharacterIsRemovedEvenWithoutALineEnd) {
   EXPECT_EQ(s.title_classes[0].text, "x\r");
 }
 
-TEST(TitleSection, RefusalsEndTheRunWithTheirMessage) {
+TEST(TitleSection, RefusalsGiveTheirMessage) {
   const std::string no_rule = "QORV.CFG format error    no title picup rule(tc#n/tp#n)";
   struct Case { std::string body; std::string err; };
   const Case cases[] = {
@@ -79,11 +85,13 @@ TEST(TitleSection, RefusalsEndTheRunWithTheirMessage) {
       {"tc#1x\ntp#1y\ntc#2", "QORV.CFG format error   no rule found in tc#2\n"},
       {"tc#1x\ntp#1", "QORV.CFG format error   no rule found in tp#1\n"},
       {"tc#1x\ntc#2y\ntp#1a\ntp#2", "QORV.CFG format error   no rule found in tp#2\n"},
+      // A NUL right after the key ends the line's text: the pattern is empty.
+      {std::string("tc#1x\ntp#1\0y\n", 13), "QORV.CFG format error   no rule found in tp#1\n"},
       // The file ends right after "tc#": no key, and an empty text.
       {"tc#1x\ntp#1y\ntc#", std::string("QORV.CFG format error   no rule found in tc#") + '\0' + "\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(read_title(c.body), ExitedWithCode(1), ::testing::Eq(c.err)) << c.body;
+    EXPECT_EQ(refusal_of(c.body), c.err) << c.body;
   }
 }
 

@@ -1,6 +1,6 @@
 // QORV.CFG: the fuzzed bytes are the file; the loader reads it as text and
-// runs every section reader. A refused configuration ends "the program"
-// (exit code 1); an accepted one leaves every field within its limit.
+// runs every section reader. A refused configuration gives the [TITLE]
+// check's message; an accepted one leaves every field within its limit.
 #include <string>
 
 #include "config/config_loader.h"
@@ -39,10 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SuiteSettings s;
   s.target_path = std::string(targets[size % std::size(targets)]);
   const std::string target = s.target_path;
-  try {
-    load_suite_config(s, path);
-  } catch (const fuzz::ProgramExit& e) {
-    fuzz::check(e.code == 1, "a refused configuration ends with exit code 1");
+  if (auto refusal = load_suite_config(s, path)) {
+    fuzz::check(refusal->starts_with("QORV.CFG format error"), "only the [TITLE] check refuses a file that exists");
     return 0;
   }
 

@@ -44,7 +44,7 @@ std::string sjis_text(std::size_t size, std::uint32_t seed) {
     std::uint32_t s = next(state) % 40;
     if (s == 0) text += "\x81\x42\r\n";          // full stop, line end
     else if (s == 1) text += "\x81\x41";         // comma
-    else if (s == 2) text += " " + std::to_string(next(state) % 1000) + " ";
+    else if (s == 2) text += ' ' + std::to_string(next(state) % 1000) + ' ';
     else if (s == 3) text += "\r\n> ";
   }
   text.resize(size);

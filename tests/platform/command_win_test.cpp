@@ -10,6 +10,11 @@ namespace veldmor {
 namespace {
 
 using test::file_exists;
+
+// A command line as typed: split at blanks into literal words, then run.
+int run_command_line(const std::string& line) { return run_command(split_command_words(line)); }
+
+CommandWord path_word(const std::string& path) { return CommandWord{{path, true}}; }
 using test::read_bytes;
 
 struct WindowsCommand : ::testing::Test {

@@ -100,7 +100,7 @@ test::RunResult console_child(const std::map<std::string, std::optional<std::str
       if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
     }
     choose_console_encoding();
-    console_out("Q" + kan_sjis.substr(0, 1));  // a prompt written in two calls
+    console_out(std::string("Q") + kan_sjis.substr(0, 1));  // a prompt written in two calls
     console_out(kan_sjis.substr(1) + ":");
     std::string line;
     for (int i = 0; i < 3; ++i) {

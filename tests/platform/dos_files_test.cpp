@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "platform/host_path.h"
@@ -46,6 +47,34 @@ TEST(DosFiles, ReadsWritesSeeksAndTruncatesOnCreate) {
   FileStamp stamp = stat_file(path);
   EXPECT_TRUE(stamp.exists);
   EXPECT_EQ(stamp.size, 0u);
+}
+
+TEST(DosFiles, AnOpenFileMovesButIsNeverCopied) {
+  static_assert(!std::is_copy_constructible_v<DosFile> && !std::is_copy_assignable_v<DosFile>);
+  test::TempDir tmp;
+  test::write_bytes(tmp / "A.IDX", "aaaa");
+  test::write_bytes(tmp / "B.IDX", "bbbb");
+  auto a = open_file(tmp / "A.IDX", OpenMode::Read);
+  ASSERT_TRUE(a.has_value());
+  DosFile moved = std::move(*a);
+  EXPECT_EQ(a->handle, -1);
+  EXPECT_TRUE(close_file(*a));  // holds nothing: moved's handle stays open
+  std::string got;
+  ASSERT_TRUE(read_file(moved, 2, got));
+  EXPECT_EQ(got, "aa");
+
+  // Assigning onto an open file leaves its handle with the source, still to
+  // be closed there; neither handle is lost or shared.
+  auto b = open_file(tmp / "B.IDX", OpenMode::Read);
+  ASSERT_TRUE(b.has_value());
+  moved = std::move(*b);
+  ASSERT_TRUE(read_file(moved, 2, got));
+  EXPECT_EQ(got, "bb");
+  ASSERT_TRUE(read_file(*b, 2, got));
+  EXPECT_EQ(got, "aa");
+  EXPECT_NE(moved.handle, b->handle);
+  EXPECT_TRUE(close_file(*b));
+  EXPECT_TRUE(close_file(moved));
 }
 
 TEST(DosFiles, ErrorsNameThePathAsGiven) {
@@ -186,6 +215,29 @@ TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
     test::ScopedCwd cwd(c.cwd);
     EXPECT_EQ(current_directory(), c.dos) << c.drives << " in " << c.cwd;
   }
+}
+
+TEST(DosFiles, CurrentDirectoryPrefixIsAPathTheLayerReadsBackToIt) {
+  test::TempDir tmp;
+  // "ab\x82": a host name that ends in a Shift-JIS lead byte, which would take
+  // a '\' after it as its second byte.
+  for (const char* dir : {"c/WORK", "c/we\\ird", "c/we/ird", "c/ab\x82"}) test::make_dir(tmp / dir);
+  struct Case { std::string drives, cwd, prefix; };
+  const Case cases[] = {
+      {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK\\"},
+      {"C=" + tmp / "c", tmp / "c", "C:\\"},
+      {"", tmp / "c/WORK", tmp / "c/WORK/"},
+      {"C=" + tmp / "c", tmp / "c/ab\x82", tmp / "c/ab\x82/"},
+      {"C=" + tmp / "c", tmp / "c/we\\ird", ""},
+      {"", tmp / "c/we\\ird", ""},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv drives("VELDMOR_DRIVES", c.drives);
+    test::ScopedCwd cwd(c.cwd);
+    forget_directory_cache();
+    EXPECT_EQ(current_directory_prefix(), c.prefix) << c.drives << " in " << c.cwd;
+  }
+  forget_directory_cache();
 }
 
 }  // namespace

@@ -37,13 +37,15 @@ TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
   EXPECT_EQ(whole.ext, ".EXTENSION");
   EXPECT_EQ(split_dos_path("VERYLONGNAME.EXTENSION").name, "VERYLONG");
   EXPECT_EQ(split_dos_path("VERYLONGNAME.EXTENSION").ext, ".EXT");
-  // Only the first 80 characters of a path are considered.
   EXPECT_EQ(split_dos_path(std::string(85, 'A')).name, "AAAAAAAA");
+  // The file name comes from the whole path, however long its directory.
+  PathParts deep = split_dos_path("C:\\LOG\\" + std::string(70, 'D') + "\\F1.IDX");
+  EXPECT_EQ(deep.dir.size(), 65u);
+  EXPECT_EQ(deep.name, "F1");
+  EXPECT_EQ(deep.ext, ".IDX");
   // A cut never splits a double-byte character.
   EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").name, "ABCDEFG");
   EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").ext, ".\x82\xA0");
-  EXPECT_EQ(split_dos_path(std::string(76, '\\') + "AB\x82\xA0").name, "AB\x82\xA0");
-  EXPECT_EQ(split_dos_path(std::string(77, '\\') + "AB\x82\xA0").name, "AB");
   EXPECT_EQ(split_dos_path(std::string(70, 'D') + "\x82\xA0\\" + "A").dir, std::string(65, 'D'));
 }
 
@@ -56,8 +58,8 @@ TEST(DosPath, LimitsNeverCutADoubleByteCharacterInHalf) {
   EXPECT_EQ(split_dos_path(merge_dos_path(p)).name, "A");
   EXPECT_EQ(split_dos_path("ABCDEFG\x95\x5C.IDX").name, "ABCDEFG");
   EXPECT_EQ(split_dos_path("A.IX\x95\x5C").ext, ".IX");
-  // The 80-byte limit falls between 0x95 and 0x5C at offsets 79 and 80.
-  EXPECT_EQ(split_dos_path(std::string(72, 'D') + "\\ABCDEF\x95\x5C").name, "ABCDEF");
+  // The 8-byte limit falls between 0x95 and 0x5C at offsets 7 and 8.
+  EXPECT_EQ(split_dos_path(std::string(72, 'D') + "\\ABCDEFG\x95\x5C").name, "ABCDEFG");
 }
 
 TEST(DosPath, MergeAddsSeparatorAndDotWhereMissing) {

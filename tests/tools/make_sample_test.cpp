@@ -255,7 +255,7 @@ TEST_F(SampleInstallation, QorvCfgIsReadAsItsCommentsSay) {
     SCOPED_TRACE(t.target);
     SuiteSettings settings;
     settings.target_path = t.target;
-    load_suite_config(settings, c("QORV/QORV.CFG"));
+    EXPECT_EQ(load_suite_config(settings, c("QORV/QORV.CFG")), std::nullopt);
     EXPECT_EQ(settings.work_dir, "C:\\QORV\\WORK\\");
     EXPECT_EQ(settings.index_mode, 2);
     for (const char* mark : {"$z", "$f"}) EXPECT_NE(settings.pack_template.find(mark), std::string::npos);

@@ -7,21 +7,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/program_exit.h"
-
-namespace veldmor {
-
-// Replaces the program's exit_program (src/platform/program_exit.cpp) in the
-// fuzz targets: this object is linked before the core library, so the
-// library's unit holding exit_program is never pulled in.
-void exit_program(int code) {
-  console_flush();
-  throw fuzz::ProgramExit{code};
-}
-
-}  // namespace veldmor
-
 namespace veldmor::fuzz {
 
 namespace {

@@ -1,5 +1,5 @@
-// Shared parts of the fuzz targets: ending the program without leaving the
-// process, a scratch directory, and standard input fed from a byte string.
+// Shared parts of the fuzz targets: a scratch directory, and standard input
+// fed from a byte string.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +8,6 @@
 #include <string_view>
 
 namespace veldmor::fuzz {
-
-// Thrown by this harness's exit_program, which replaces the program's own:
-// a reader that refuses its input ends "the program" by unwinding back to
-// the target, which treats that as one legitimate outcome of the input.
-struct ProgramExit {
-  int code = 0;
-};
 
 // A fresh directory for this process, removed when the process ends.
 const std::string& scratch_dir();

@@ -1,4 +1,4 @@
-#include "index/child_run.h"
+#include "support/child_run.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,45 @@
+// One run at a time in a directory: an exclusive advisory lock on the
+// hidden file ".veldmor-lock" in it. Programs that run_command starts while
+// the lock is held share it and keep it until they end, so an archiver left
+// running by a run that was killed still keeps the next run out. The holder
+// removes the lock file when it lets go; a lock counts only on the file that
+// the name gives at that moment, so a run that waited on a removed file
+// tries again on the new one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+constexpr std::string_view dir_lock_name = ".veldmor-lock";
+
+// A held lock. Move it, don't copy it; let go with release_directory_lock.
+struct DirLock {
+  int handle = -1;
+};
+
+enum class DirLockOutcome {
+  Held,    // this process holds it now
+  Taken,    // another run (or a program it started) still held it when the wait ended
+  NoPlace,  // the directory is missing or may not be written: no lock file can be made there
+  Failed,   // the lock file could not be made or locked; `error` says why
+};
+
+struct DirLockResult {
+  DirLockOutcome outcome = DirLockOutcome::Failed;
+  DirLock lock;       // when Held
+  std::string error;  // when NoPlace or Failed: the path and what the system said
+};
+
+// Takes the lock of `dir` (suite form or host form, ending in a separator,
+// or empty for the current directory), trying again every tenth of a second
+// while another holds it, for up to `wait_ms` milliseconds.
+DirLockResult lock_directory(std::string_view dir, int wait_ms);
+
+// Lets go: removes the lock file of `dir` (the same `dir` as locked), then
+// closes this process's hold. Programs it started that still run keep the
+// lock on the removed file until they end.
+void release_directory_lock(std::string_view dir, DirLock& lock);
+
+}  // namespace veldmor

@@ -1,0 +1,52 @@
+// A QORV installation that keeps its index files archived, for whole runs of
+// the program: archivers of the tests' own (shell scripts, fast), a log
+// directory and a work directory. An archive is the line "ARCHIVE" followed
+// by the index file's bytes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace veldmor::test {
+
+// A 110-byte header with the magic and room number 3, then a body that
+// tells the files apart.
+std::string tagged_index_file(const std::string& tag);
+// The same bytes with another room number.
+std::string with_room_number(std::string bytes, int room);
+// Answers for one file's dialogue: room number `room`, confirmed, written.
+std::string room_answers(int room);
+
+struct ArchivedSite {
+  // `index_mode` "2" archived; "1" plain (the templates are given anyway).
+  explicit ArchivedSite(const std::string& index_mode = "2");
+
+  TempDir root;
+  std::string qorv = root / "qorv";
+  std::string log = root / "log";
+  std::string work = root / "work";  // td; the program names it with a trailing '\'
+  std::string bin = root / "bin";    // the archivers, first on PATH
+
+  // Replaces one of the archivers: "unpack" (ARCHIVE DIR) or "pack"
+  // (ARCHIVE FILE), or any other program name on PATH.
+  void write_script(const std::string& name, const std::string& body) const;
+
+  void put_archive(const std::string& name, const std::string& index) const;
+  void put_plain(const std::string& name, const std::string& index) const;
+  // The index file held at the name: an archive's member or a plain file's
+  // bytes; none when the file is missing.
+  std::optional<std::string> index_at(const std::string& name) const;
+  // Every name in the directory (hidden ones too) with its bytes.
+  std::map<std::string, std::string> files_in(const std::string& dir) const;
+
+  RunOptions options(const std::optional<std::string>& input = std::nullopt,
+                     const std::map<std::string, std::optional<std::string>>& env = {}) const;
+  RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
+                const std::map<std::string, std::optional<std::string>>& env = {}) const;
+};
+
+}  // namespace veldmor::test

@@ -1,0 +1,117 @@
+// The archived round trip stopped at each of its steps (by the fault hook,
+// VELDMOR_FAULT), then run again without answers: where the original and the
+// edited bytes of each file are afterwards. A is an archive, B a plain index
+// file (copied, then packed); the run works on A, then on B.
+#include <gtest/gtest.h>
+
+#include "index/archived_site.h"
+
+namespace veldmor {
+namespace {
+
+using test::ArchivedSite;
+using test::room_answers;
+using test::tagged_index_file;
+using test::with_room_number;
+
+const std::string orig_a = tagged_index_file("A");
+const std::string orig_b = tagged_index_file("B");
+const std::string edit_a = with_room_number(orig_a, 12);
+const std::string edit_b = with_room_number(orig_b, 12);
+
+enum class Holds { Original, Edit };
+// Whether the stopped file's edit is (also) in a set-aside copy afterwards:
+// in the work directory, or (Beside) as the archive that a finished pack
+// left, set aside beside the target since an archive of this form cannot be
+// told finished.
+enum class Aside { No, Yes, Either, Beside };
+
+struct KillPoint {
+  std::string fault;  // VELDMOR_FAULT
+  char stopped;       // the file being worked on when the run stopped: 'A' or 'B'
+  Holds a;            // what A holds after the next run
+  Holds b;
+  Aside edit_aside;
+};
+
+void PrintTo(const KillPoint& k, std::ostream* os) { *os << k.fault; }
+
+struct RoundTripKill : ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
+  const KillPoint& k = GetParam();
+  ArchivedSite site;
+  site.put_archive("A.IDX", orig_a);
+  site.put_plain("B.IDX", orig_b);
+
+  test::RunResult stopped = site.run({"A.IDX", "B.IDX"}, room_answers(12) + room_answers(12),
+                                     {{"VELDMOR_FAULT", k.fault}});
+  ASSERT_EQ(stopped.exit_code, -1) << "the fault did not stop the run\n" << stopped.err;
+
+  test::RunResult next = site.run({"A.IDX", "B.IDX"});
+  EXPECT_NE(next.exit_code, 1) << next.err;
+  EXPECT_EQ(site.index_at("A.IDX"), k.a == Holds::Edit ? edit_a : orig_a) << next.err;
+  EXPECT_EQ(site.index_at("B.IDX"), k.b == Holds::Edit ? edit_b : orig_b) << next.err;
+
+  // Whatever else is left holds one file's whole bytes, original or edit.
+  const std::string& stopped_edit = k.stopped == 'A' ? edit_a : edit_b;
+  bool edit_found = false;
+  for (const auto& [name, bytes] : site.files_in(site.work)) {
+    SCOPED_TRACE("WORK/" + name);
+    EXPECT_TRUE(bytes == orig_a || bytes == edit_a || bytes == orig_b || bytes == edit_b);
+    EXPECT_EQ(name.rfind("QORVIND.", 0), 0u);
+    EXPECT_NE(name, "QORVIND.$$$");
+    if (bytes == stopped_edit) edit_found = true;
+  }
+  if (k.edit_aside != Aside::Either && k.edit_aside != Aside::Beside) {
+    EXPECT_EQ(edit_found, k.edit_aside == Aside::Yes) << next.err;
+  }
+  bool edit_beside = false;
+  for (const auto& [name, bytes] : site.files_in(site.log)) {
+    SCOPED_TRACE("LOG/" + name);
+    if (name == "A.IDX" || name == "B.IDX") continue;
+    if (bytes == "ARCHIVE\n" + stopped_edit) {
+      edit_beside = true;
+      continue;
+    }
+    EXPECT_TRUE(bytes == "ARCHIVE\n" + orig_a || bytes == orig_b);  // a backup of an original
+  }
+  EXPECT_EQ(edit_beside, k.edit_aside == Aside::Beside) << next.err;
+}
+
+// "running" counts the started programs: A's unpack is the first, A's pack
+// the second, B's pack the third (B is copied by the built-in copy). A stop
+// signal other than SIGKILL waits while the pack is under way, so the pack
+// finishes before the run stops. Killed after its pack, before the backup
+// is removed, a file gets its original back and the archive with the edit
+// is set aside beside it (these archives are not LZH, so the next run cannot
+// tell that the pack had finished); killed later, it holds its edit, and a
+// copy of it that the run left may be set aside as well.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RoundTripKill,
+    ::testing::Values(KillPoint{"unpacked:1", 'A', Holds::Original, Holds::Original, Aside::No},
+                      KillPoint{"running:1", 'A', Holds::Original, Holds::Original, Aside::No},
+                      KillPoint{"edited:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
+                      KillPoint{"backup:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
+                      KillPoint{"running:2", 'A', Holds::Original, Holds::Original, Aside::Yes},
+                      KillPoint{"packed:1", 'A', Holds::Original, Holds::Original, Aside::Beside},
+                      KillPoint{"cleanup:1", 'A', Holds::Edit, Holds::Original, Aside::Either},
+                      KillPoint{"unpacked:2", 'B', Holds::Edit, Holds::Original, Aside::No},
+                      KillPoint{"edited:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+                      KillPoint{"backup:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+                      KillPoint{"running:3", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+                      KillPoint{"packed:2", 'B', Holds::Edit, Holds::Original, Aside::Beside},
+                      KillPoint{"cleanup:2", 'B', Holds::Edit, Holds::Edit, Aside::Either},
+                      KillPoint{"edited:1:TERM", 'A', Holds::Original, Holds::Original, Aside::Yes},
+                      KillPoint{"backup:1:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
+                      KillPoint{"running:2:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
+                      KillPoint{"packed:2:HUP", 'B', Holds::Edit, Holds::Edit, Aside::No},
+                      KillPoint{"backup:2:INT", 'B', Holds::Edit, Holds::Edit, Aside::No}),
+    [](const ::testing::TestParamInfo<KillPoint>& info) {
+      std::string name;
+      for (char c : info.param.fault) name += (c == ':' ? '_' : c);
+      return name;
+    });
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,122 @@
+// One run at a time per work directory, through whole runs of the program:
+// runs at once take turns, an archiver that outlives its killed run keeps
+// the next run out (or is ended with it), and the plain form takes no lock.
+#include "index/work_dir_lock.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+
+#include "index/archived_site.h"
+#include "platform/dir_lock.h"
+
+namespace veldmor {
+namespace {
+
+using test::ArchivedSite;
+using test::room_answers;
+using test::tagged_index_file;
+using test::with_room_number;
+using Files = std::map<std::string, std::string>;
+
+const std::string orig_a = tagged_index_file("A");
+const std::string orig_b = tagged_index_file("B");
+
+std::string repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Two runs over both files at once, each giving its own room number: one
+// waits for the other, so both files end with the room of the later run.
+TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
+  ArchivedSite site;
+  site.put_archive("A.IDX", orig_a);
+  site.put_archive("B.IDX", orig_b);
+  // A slow unpack, so that the runs overlap.
+  site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+  auto first = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(12), 2)); });
+  auto second = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(13), 2)); });
+  test::RunResult r1 = first.get();
+  test::RunResult r2 = second.get();
+  EXPECT_EQ(r1.exit_code, 0) << r1.err;
+  EXPECT_EQ(r2.exit_code, 0) << r2.err;
+  auto a = site.index_at("A.IDX");
+  auto b = site.index_at("B.IDX");
+  ASSERT_TRUE(a && b);
+  bool thirteen_last = *a == with_room_number(orig_a, 13);
+  EXPECT_EQ(*a, with_room_number(orig_a, thirteen_last ? 13 : 12));
+  EXPECT_EQ(*b, with_room_number(orig_b, thirteen_last ? 13 : 12));
+  EXPECT_EQ(site.files_in(site.work), Files{});
+  EXPECT_EQ(site.files_in(site.log).size(), 2u);
+}
+
+// The first run is killed while it unpacks A; its archiver goes on (it
+// ignores SIGTERM) or is ended with it. A second run on B starts at once.
+TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
+  struct Case {
+    std::string label;
+    bool ignores_term;
+    std::string sleep;
+    int second_exit;
+    bool b_edited;
+    Files work_after;  // once the archiver has ended
+  };
+  const Case cases[] = {
+      {"ends within the wait: the next run sets its member aside", true, "1", 0, true,
+       {{"QORVIND.001", orig_a}}},
+      {"outlasts the wait: the next run ends, touching nothing", true, "6", 1, false,
+       {{"QORVIND.$$$", orig_a}}},
+      {"ended with its run: it never writes", false, "1", 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ArchivedSite site;
+    site.put_archive("A.IDX", orig_a);
+    site.put_archive("B.IDX", orig_b);
+    site.write_script("unpack", "exec >/dev/null 2>&1\n"
+                                "case \"$1\" in *A.IDX) " +
+                                    std::string(c.ignores_term ? "trap '' TERM; " : "") + "kill -KILL $PPID; sleep " +
+                                    c.sleep + " ;; esac\n"
+                                    "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+    // A slow pack, so that a member written late would land in the working
+    // copy of the second run before its pack reads it.
+    site.write_script("pack", "sleep 1.5\ntmp=$(dirname \"$1\")/.packing\n"
+                              "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+    test::RunResult killed = site.run({"A.IDX"}, room_answers(12));
+    EXPECT_EQ(killed.exit_code, -1);
+    test::RunResult next = site.run({"B.IDX"}, room_answers(12));
+    EXPECT_EQ(next.exit_code, c.second_exit) << next.err;
+    if (c.second_exit == 1) {
+      EXPECT_NE(next.err.find("the work directory " + site.work + "\\ is in use"), std::string::npos) << next.err;
+      EXPECT_EQ(next.out.find("B.IDX"), std::string::npos) << next.out;
+    }
+    EXPECT_EQ(site.index_at("B.IDX"), c.b_edited ? with_room_number(orig_b, 12) : orig_b);
+    EXPECT_EQ(site.index_at("A.IDX"), orig_a);
+
+    DirLockResult wait = lock_directory(site.work + "/", 8000);  // the archiver has ended
+    ASSERT_EQ(wait.outcome, DirLockOutcome::Held);
+    release_directory_lock(site.work + "/", wait.lock);
+    EXPECT_EQ(site.files_in(site.work), c.work_after);
+    EXPECT_EQ(site.files_in(site.log).size(), 2u);
+  }
+}
+
+TEST(WorkDirLock, PlainFormTakesNoLockAndWritesNothingNew) {
+  ArchivedSite site("1");
+  site.put_plain("A.IDX", orig_a);
+  DirLockResult held = lock_directory(site.work + "/", 0);
+  ASSERT_EQ(held.outcome, DirLockOutcome::Held);
+  auto start = std::chrono::steady_clock::now();
+  test::RunResult r = site.run({"A.IDX"}, room_answers(12));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // no wait
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
+  EXPECT_EQ(site.files_in(site.log).size(), 1u);
+  EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
+  release_directory_lock(site.work + "/", held.lock);
+}
+
+}  // namespace
+}  // namespace veldmor

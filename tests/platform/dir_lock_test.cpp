@@ -1,0 +1,102 @@
+// The directory lock: one holder at a time, a wait that ends, the lock file
+// gone after a release, and programs started under the lock keeping it
+// after their starter was killed (while they themselves are told to end).
+#include "platform/dir_lock.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/command.h"
+#include "platform/host_path.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST(DirLock, OneHolderAtATimeAndTheLockFileGoesWithTheRelease) {
+  test::TempDir dir;
+  std::string prefix = dir.path + "/";
+  DirLockResult first = lock_directory(prefix, 0);
+  ASSERT_EQ(first.outcome, DirLockOutcome::Held) << first.error;
+  EXPECT_TRUE(test::file_exists(dir / ".veldmor-lock"));
+
+  auto start = Clock::now();
+  DirLockResult second = lock_directory(prefix, 300);
+  EXPECT_EQ(second.outcome, DirLockOutcome::Taken);
+  EXPECT_GE(ms_since(start), 250);  // it waited before giving up
+
+  // A waiter that finds the file removed under it locks the new one.
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    release_directory_lock(prefix, first.lock);
+  });
+  DirLockResult waited = lock_directory(prefix, 3000);
+  releaser.join();
+  ASSERT_EQ(waited.outcome, DirLockOutcome::Held) << waited.error;
+  EXPECT_TRUE(test::file_exists(dir / ".veldmor-lock"));
+  EXPECT_EQ(lock_directory(prefix, 0).outcome, DirLockOutcome::Taken);
+  release_directory_lock(prefix, waited.lock);
+  EXPECT_FALSE(test::file_exists(dir / ".veldmor-lock"));
+  EXPECT_EQ(waited.lock.handle, -1);
+}
+
+TEST(DirLock, DirectoryWithoutRoomForALockFileOrABadLockFile) {
+  test::TempDir dir;
+  DirLockResult missing = lock_directory(dir / "nodir/", 0);
+  EXPECT_EQ(missing.outcome, DirLockOutcome::NoPlace);
+  EXPECT_NE(missing.error.find(dir / "nodir/.veldmor-lock"), std::string::npos) << missing.error;
+
+  test::make_dir(dir / "odd/.veldmor-lock");
+  DirLockResult odd = lock_directory(dir / "odd/", 0);
+  EXPECT_EQ(odd.outcome, DirLockOutcome::Failed);
+  EXPECT_NE(odd.error.find(dir / "odd/.veldmor-lock: "), std::string::npos) << odd.error;
+}
+
+// A run killed while its archiver runs: the archiver is told to end, and
+// what it started in turn holds the lock until it ends.
+TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
+  test::TempDir dir;
+  std::string prefix = dir.path + "/";
+  std::string script = dir / "arc";
+  test::write_bytes(script, "#!/bin/sh\nsleep 1 &\nkill -KILL $PPID\nwait\ntouch \"$1\"\n");
+  ::chmod(script.c_str(), 0755);
+  std::string marker = dir / "written";
+
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (lock_directory(prefix, 0).outcome != DirLockOutcome::Held) _exit(10);
+    run_command({literal_word(script), literal_word(marker)});
+    _exit(11);  // not reached: the script kills this process
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  forget_directory_cache();
+
+  // The script's sleep, started before the kill, still holds the lock it
+  // inherited.
+  EXPECT_EQ(lock_directory(prefix, 0).outcome, DirLockOutcome::Taken);
+  auto start = Clock::now();
+  DirLockResult later = lock_directory(prefix, 4000);
+  EXPECT_EQ(later.outcome, DirLockOutcome::Held);
+  EXPECT_LT(ms_since(start), 3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The script itself was ended with its starter: it never wrote.
+  EXPECT_FALSE(test::file_exists(marker));
+  release_directory_lock(prefix, later.lock);
+}
+
+}  // namespace
+}  // namespace veldmor
