@@ -17,6 +17,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/host_path_split_test.cpp
   support/test_support.cpp
   support/dialogue_texts.cpp
+  support/file_bytes.cpp
   text/leading_decimal_test.cpp
   text/sjis_texts_test.cpp)
 set(kept)

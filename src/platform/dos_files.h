@@ -21,7 +21,7 @@ struct DosFile {
   std::string name;  // the path it was opened by, for error texts
 
   DosFile() = default;
-  DosFile(int open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
+  DosFile(std::intptr_t open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   DosFile(DosFile&& other) noexcept : handle(std::exchange(other.handle, -1)), name(std::move(other.name)) {}

@@ -374,7 +374,7 @@ bool copy_file(std::string_view from, std::string_view to) {
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    auto name = wide_path(dir + ".veldmor-copy-" + std::to_string(::GetCurrentProcessId()) + "-" +
+    auto name = wide_path(dir + std::string(copy_temporary_prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
                           std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
     if (!name) break;
     temp = *name;
@@ -417,6 +417,31 @@ bool copy_file(std::string_view from, std::string_view to) {
     return false;
   }
   return true;
+}
+
+bool can_create_files_in(std::string_view dir_prefix) {
+  std::string shown = dir_prefix.empty() ? std::string(".") : std::string(dir_prefix);
+  std::string dir;
+  if (!dir_prefix.empty()) {
+    auto target = resolve(dir_prefix);
+    if (!target) return false;
+    dir = target->host;
+    if (!split_host_path(dir).name.empty()) dir += '\\';
+  }
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    auto probe = wide_path(dir + std::string(copy_temporary_prefix) + std::to_string(::GetCurrentProcessId()) +
+                           "-" + std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
+    if (!probe) break;
+    HANDLE h = ::CreateFileW(probe->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  fail_last(shown);
+  return false;
 }
 
 FileStamp stat_file(std::string_view path) {
@@ -489,6 +514,18 @@ std::string current_directory() {
     best_length = root->size();
   }
   return best.value_or(*cwd);
+}
+
+std::string current_directory_prefix() {
+  std::string dos_form = current_directory();
+  if (dos_form == ".") return "";
+  if (split_host_path(dos_form).name.empty() == false) dos_form += '\\';
+  // The form counts only when the layer, reading it as any path given to
+  // it, arrives at this very directory.
+  auto host = host_path(dos_form);
+  auto wide = host ? wide_path(*host) : std::nullopt;
+  if (wide && same_file(*wide, L".")) return dos_form;
+  return "";
 }
 
 std::string last_file_error() { return last_error_text; }
