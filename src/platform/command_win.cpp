@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_device_name.h"
 #include "platform/environment.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 #include "text/sjis.h"
@@ -174,6 +175,23 @@ std::optional<HANDLE> open_redirection(const CommandWord& word, bool input, bool
   return h;
 }
 
+// The job of the programs this run starts: when the run ends, however it
+// ends, the system closes the job's last handle and ends them too.
+HANDLE children_job() {
+  static HANDLE job = [] {
+    HANDLE j = ::CreateJobObjectW(nullptr, nullptr);
+    if (j == nullptr) return j;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      ::CloseHandle(j);
+      return HANDLE(nullptr);
+    }
+    return j;
+  }();
+  return job;
+}
+
 }  // namespace
 
 int run_program(const CommandPlan& plan, std::string_view line) {
@@ -267,13 +285,26 @@ int run_program(const CommandPlan& plan, std::string_view line) {
 
   console_flush();
   if (!::CreateProcessW(wide_program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                        nullptr, nullptr,
                         &startup.StartupInfo, &process)) {
     report_command(line, "cannot run \"" + *program + "\": system error " +
                              std::to_string(::GetLastError()));
     return command_not_run_status;
   }
+  // Into the job before it runs a single instruction, so that nothing it
+  // starts escapes it either.
+  HANDLE job = children_job();
+  if (job == nullptr || !::AssignProcessToJobObject(job, process.hProcess)) {
+    ::TerminateProcess(process.hProcess, command_not_run_status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    report_command(line, "cannot run \"" + *program + "\": it cannot be tied to this run (job object)");
+    return command_not_run_status;
+  }
+  ::ResumeThread(process.hThread);
   ::CloseHandle(process.hThread);
+  fault_point("running");
   DWORD code = command_not_run_status;
   if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
       !::GetExitCodeProcess(process.hProcess, &code)) {
