@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
-#include <queue>
 #include <vector>
 
 namespace veldmor {
@@ -26,7 +25,10 @@ constexpr std::size_t block_step_codes = 2048;  // where new tables may start
 
 constexpr int hash_bits = 15;
 constexpr int chain_mask = 2 * window_size - 1;  // chains reach back one window
-constexpr int max_chain = 2048;                  // candidates looked at per position
+// Candidates looked at per position: the lazy parse, then the priced ones.
+constexpr int lazy_chain = 1024;
+constexpr int priced_chain = 32;
+constexpr int priced_passes = 1;
 
 // A literal (sym < 256) or a match: sym = 256 + length - 3, dist = distance - 1.
 struct Code {
@@ -72,36 +74,33 @@ struct BitWriter {
 // two symbols occur (such a table is written as a single symbol).
 std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
   std::vector<std::uint8_t> len(static_cast<std::size_t>(n), 0);
-  std::vector<int> used;
+  // The leaves in order of weight; inner nodes are made in that order too,
+  // so two queues build the tree without a heap.
+  std::vector<std::pair<std::uint64_t, int>> leaves;
   for (int i = 0; i < n; ++i) {
-    if (freq[i] > 0) used.push_back(i);
+    if (freq[i] > 0) leaves.push_back({freq[i], i});
   }
-  if (used.size() < 2) return len;
-  // The tree: leaves 0..m-1, inner nodes after them.
-  std::size_t m = used.size();
+  if (leaves.size() < 2) return len;
+  std::sort(leaves.begin(), leaves.end());
+  std::size_t m = leaves.size();
   std::vector<std::uint64_t> weight(2 * m - 1);
   std::vector<std::size_t> parent(2 * m - 1, 0);
-  using Item = std::pair<std::uint64_t, std::size_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-  for (std::size_t i = 0; i < m; ++i) {
-    weight[i] = freq[used[i]];
-    heap.push({weight[i], i});
-  }
-  std::size_t next = m;
-  while (heap.size() > 1) {
-    auto a = heap.top();
-    heap.pop();
-    auto b = heap.top();
-    heap.pop();
-    weight[next] = a.first + b.first;
-    parent[a.second] = next;
-    parent[b.second] = next;
-    heap.push({weight[next], next});
+  for (std::size_t i = 0; i < m; ++i) weight[i] = leaves[i].first;
+  std::size_t next_leaf = 0, next_inner = m, next = m;
+  auto pick = [&] {
+    if (next_leaf < m && (next_inner >= next || weight[next_leaf] <= weight[next_inner])) return next_leaf++;
+    return next_inner++;
+  };
+  while (next < 2 * m - 1) {
+    std::size_t a = pick();
+    std::size_t b = pick();
+    weight[next] = weight[a] + weight[b];
+    parent[a] = next;
+    parent[b] = next;
     ++next;
   }
-  std::size_t root = next - 1;
   std::vector<int> depth(2 * m - 1, 0);
-  for (std::size_t i = root; i-- > 0;) depth[i] = depth[parent[i]] + 1;
+  for (std::size_t i = 2 * m - 2; i-- > 0;) depth[i] = depth[parent[i]] + 1;
   // Count the leaves per length; fold lengths beyond the limit back in, as
   // the classic LHA writer does, keeping the code complete.
   std::array<std::uint32_t, 64> count{};
@@ -124,11 +123,11 @@ std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
     --kraft;
   }
   // The most frequent symbols get the shortest codes.
-  std::vector<int> order = used;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return freq[a] > freq[b]; });
-  std::size_t k = 0;
+  std::size_t k = m;
   for (int l = 1; l <= max_code_length; ++l) {
-    for (std::uint32_t c = 0; c < count[static_cast<std::size_t>(l)]; ++c) len[static_cast<std::size_t>(order[k++])] = static_cast<std::uint8_t>(l);
+    for (std::uint32_t c = 0; c < count[static_cast<std::size_t>(l)]; ++c) {
+      len[static_cast<std::size_t>(leaves[--k].second)] = static_cast<std::uint8_t>(l);
+    }
   }
   return len;
 }
@@ -329,6 +328,7 @@ void write_block(BitWriter& w, const Code* codes, std::size_t count, const Block
 // The match finder: hash chains over the last window of positions.
 struct MatchFinder {
   std::string_view data;
+  int max_chain;
   std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
   std::vector<std::int32_t> prev = std::vector<std::int32_t>(chain_mask + 1, -1);
 
@@ -342,6 +342,31 @@ struct MatchFinder {
     std::uint32_t h = hash(i);
     prev[i & chain_mask] = head[h];
     head[h] = static_cast<std::int32_t>(i);
+  }
+  // Every match at i that is longer than the nearer ones, nearest first:
+  // for any length, the first entry at least that long is its nearest
+  // match.
+  void find_all(std::size_t i, std::vector<std::pair<int, int>>& out) const {
+    out.clear();
+    if (i + min_match > data.size()) return;
+    int best = min_match - 1;
+    std::size_t limit = i > static_cast<std::size_t>(window_size) ? i - window_size : 0;
+    int max_len = static_cast<int>(std::min<std::size_t>(max_match, data.size() - i));
+    const char* here = data.data() + i;
+    std::int32_t p = head[hash(i)];
+    for (int chain = max_chain; p >= 0 && static_cast<std::size_t>(p) >= limit && chain > 0; --chain) {
+      const char* there = data.data() + p;
+      if (there[best] == here[best] && there[0] == here[0]) {
+        int len = 0;
+        while (len < max_len && there[len] == here[len]) ++len;
+        if (len > best) {
+          best = len;
+          out.push_back({len, static_cast<int>(i - static_cast<std::size_t>(p))});
+          if (len == max_len) break;
+        }
+      }
+      p = prev[static_cast<std::size_t>(p) & chain_mask];
+    }
   }
   // The longest match at i (the nearest of equal length); length 0 if none.
   int find(std::size_t i, int& dist) const {
@@ -374,7 +399,7 @@ bool worth_it(int len, int dist) { return len > min_match || dist <= 4096; }
 std::vector<Code> parse(std::string_view data) {
   std::vector<Code> codes;
   codes.reserve(data.size() / 2 + 16);
-  MatchFinder f{data};
+  MatchFinder f{data, lazy_chain};
   std::size_t i = 0;
   int dist = 0;
   int len = f.find(0, dist);
@@ -411,13 +436,109 @@ std::vector<Code> parse(std::string_view data) {
   return codes;
 }
 
-}  // namespace
+// Prices in bits of every literal, length and offset code, from the codes
+// of an earlier parse (every symbol counted once more, so none is free).
+struct Prices {
+  std::vector<std::uint8_t> c, p;
+  std::uint32_t distance(int dist) const {
+    int s = p_symbol(static_cast<unsigned>(dist - 1));
+    return p[static_cast<std::size_t>(s)] + static_cast<std::uint32_t>(s > 1 ? s - 1 : 0);
+  }
+  std::uint32_t match(int len, int dist) const {
+    return c[static_cast<std::size_t>(256 + len - min_match)] + distance(dist);
+  }
+};
 
-std::string encode_lh5(std::string_view data) {
-  if (data.empty()) return std::string();
-  std::vector<Code> codes = parse(data);
-  // Blocks: steps of codes are joined while one table serves them better
-  // than a new one would.
+Prices prices_of(const std::vector<Code>& codes) {
+  std::array<std::uint32_t, nc> cf;
+  std::array<std::uint32_t, np> pf;
+  cf.fill(1);
+  pf.fill(1);
+  for (const Code& c : codes) {
+    ++cf[c.sym];
+    if (c.sym >= 256) ++pf[static_cast<std::size_t>(p_symbol(c.dist))];
+  }
+  return Prices{make_lengths(cf.data(), nc), make_lengths(pf.data(), np)};
+}
+
+constexpr std::size_t optimal_segment = 65536;  // positions priced at a time
+constexpr int take_at_once = 192;                // a match this long is taken as it is
+
+// The cheapest parse under the prices: over each segment, the least total
+// price to reach every position, from a literal or any match before it.
+std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
+  std::vector<Code> codes;
+  codes.reserve(data.size() / 2 + 16);
+  MatchFinder f{data, priced_chain};
+  std::vector<std::pair<int, int>> matches;
+  constexpr std::uint32_t unreached = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> price;
+  std::vector<std::uint16_t> step_len, step_dist;
+  std::vector<Code> reversed;
+  for (std::size_t start = 0; start < data.size(); start += optimal_segment) {
+    std::size_t n = std::min(optimal_segment, data.size() - start);
+    price.assign(n + 1, unreached);
+    step_len.assign(n + 1, 0);
+    step_dist.assign(n + 1, 0);
+    price[0] = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t i = start + k;
+      std::uint32_t lit = price[k] + prices.c[static_cast<unsigned char>(data[i])];
+      if (lit < price[k + 1]) {
+        price[k + 1] = lit;
+        step_len[k + 1] = 1;
+      }
+      f.find_all(i, matches);
+      f.insert(i);
+      if (matches.empty()) continue;
+      int longest = std::min<int>(matches.back().first, static_cast<int>(n - k));
+      if (longest >= take_at_once) {
+        // Long runs: the longest match, its positions not priced.
+        int dist = matches.back().second;
+        std::uint32_t total = price[k] + prices.match(longest, dist);
+        if (total < price[k + static_cast<std::size_t>(longest)]) {
+          price[k + static_cast<std::size_t>(longest)] = total;
+          step_len[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(longest);
+          step_dist[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(dist);
+        }
+        for (int j = 1; j < longest; ++j) f.insert(i + static_cast<std::size_t>(j));
+        k += static_cast<std::size_t>(longest) - 1;
+        continue;
+      }
+      // Each entry serves the lengths above the one before it.
+      int len = min_match;
+      for (const auto& [entry_len, dist] : matches) {
+        std::uint32_t base = price[k] + prices.distance(dist);
+        int top = std::min(entry_len, longest);
+        for (; len <= top; ++len) {
+          std::uint32_t total = base + prices.c[static_cast<std::size_t>(256 + len - min_match)];
+          std::size_t to = k + static_cast<std::size_t>(len);
+          if (total < price[to]) {
+            price[to] = total;
+            step_len[to] = static_cast<std::uint16_t>(len);
+            step_dist[to] = static_cast<std::uint16_t>(dist);
+          }
+        }
+      }
+    }
+    reversed.clear();
+    for (std::size_t k = n; k > 0;) {
+      int len = step_len[k];
+      if (len == 1) {
+        reversed.push_back({static_cast<unsigned char>(data[start + k - 1]), 0});
+      } else {
+        reversed.push_back({static_cast<std::uint16_t>(256 + len - min_match), static_cast<std::uint16_t>(step_dist[k] - 1)});
+      }
+      k -= static_cast<std::size_t>(len);
+    }
+    codes.insert(codes.end(), reversed.rbegin(), reversed.rend());
+  }
+  return codes;
+}
+
+// The codes in blocks: steps of codes are joined while one table serves
+// them better than a new one would.
+std::string write_blocks(const std::vector<Code>& codes) {
   BitWriter w;
   std::size_t start = 0;
   BlockStats block;
@@ -447,6 +568,23 @@ std::string encode_lh5(std::string_view data) {
   if (block.count > 0) write_block(w, codes.data() + start, block.count, block);
   w.flush();
   return std::move(w.out);
+}
+
+}  // namespace
+
+std::string encode_lh5(std::string_view data) {
+  if (data.empty()) return std::string();
+  // A lazy parse, then parses priced by the codes of the one before; the
+  // smallest result is kept.
+  std::vector<Code> codes = parse(data);
+  std::string best = write_blocks(codes);
+  for (int pass = 0; pass < priced_passes; ++pass) {
+    codes = parse_optimal(data, prices_of(codes));
+    std::string packed = write_blocks(codes);
+    if (packed.size() >= best.size()) break;
+    best = std::move(packed);
+  }
+  return best;
 }
 
 }  // namespace veldmor

@@ -244,16 +244,18 @@ bool reads_back_as(const std::string& path, std::string_view expected, std::stri
   return true;
 }
 
-// Writes `bytes` to a new temporary file beside `destination`, flushed and
-// read back; the temporary's path, or none with the file removed.
+// Writes `bytes` to a new temporary file beside `destination`, flushed to
+// the disk when `durable`, and read back; the temporary's path, or none with
+// the file removed.
 std::optional<std::string> write_temp_beside(const std::string& destination, std::string_view bytes,
-                                             std::optional<std::uint32_t> bits, std::string& error) {
+                                             std::optional<std::uint32_t> bits, bool durable,
+                                             std::string& error) {
   auto temp = create_temp_beside(destination, temp_prefix, &error);
   if (!temp) return std::nullopt;
   bool ok = write_file(temp->file, bytes);
   if (!ok) error = file_error_as(destination, temp->path);
   if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
-  if (ok) ok = sync_file(temp->file, &error);
+  if (ok && durable) ok = sync_file(temp->file, &error);
   bool closed = close_file(temp->file);
   if (ok && !closed) {
     ok = false;
@@ -305,7 +307,9 @@ int extract_command(const std::string& archive_path, const std::string& dir) {
   };
   for (auto& f : files) {
     std::string error;
-    auto temp = write_temp_beside(f.destination, f.data, std::nullopt, error);
+    // The extracted files are working copies: read back, not flushed; the
+    // archive they come from stays.
+    auto temp = write_temp_beside(f.destination, f.data, std::nullopt, false, error);
     if (!temp) {
       remove_temps();
       return report(lzh_exit_file, error);
@@ -359,7 +363,7 @@ int add_command(const std::string& archive_path, const std::vector<std::string>&
   // and each file stored comes back as it is.
   LzhArchive check = check_lzh_bytes(*updated);
   if (!check.ok) return report(lzh_exit_damaged, archive_path + ": the new archive does not read back: " + check.error);
-  auto temp = write_temp_beside(archive_path, *updated, bits, error);
+  auto temp = write_temp_beside(archive_path, *updated, bits, true, error);
   if (!temp) return report(lzh_exit_file, error);
   auto fail_with_temp = [&](const std::string& why) {
     delete_file(*temp);
