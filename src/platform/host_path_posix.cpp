@@ -46,8 +46,11 @@ struct Listing {
   std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
   std::int64_t dir_mtime_ns = 0;
   std::int64_t listed_at_ns = 0;
-  // A program has run since the listing was read or last proven current.
+  // A program has run since the listing was read or last proven current;
+  // `time_checked`: the directory's time has been looked at since, and did
+  // not prove the listing current.
   bool distrusted = false;
+  bool time_checked = false;
 };
 
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -237,20 +240,28 @@ std::optional<std::string> find_in(const Listing& listing, const std::string& na
   return *it->second.begin();
 }
 
+// The directory's time is that of the listing, and far enough from the
+// moment of listing to prove that nothing changed since.
+bool proven_unchanged(const std::string& key, const Listing& listing) {
+  auto resolved = resolved_directory(key);
+  struct stat st {};
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return false;
+  return nanoseconds(st.st_mtim) == listing.dir_mtime_ns &&
+         listing.dir_mtime_ns < listing.listed_at_ns - unproven_change_ns;
+}
+
 // The cached listing, read again when the directory may have changed since
 // it was read.
 Listing* current_listing(const std::string& key) {
   bool read_now = false;
   Listing* listing = load_listing(key, &read_now);
   if (listing == nullptr || read_now) return listing;
-  auto resolved = resolved_directory(key);
-  struct stat st {};
-  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return listing;
-  if (nanoseconds(st.st_mtim) == listing->dir_mtime_ns &&
-      listing->dir_mtime_ns < listing->listed_at_ns - unproven_change_ns) {
+  if (proven_unchanged(key, *listing)) {
     listing->distrusted = false;
     return listing;
   }
+  auto resolved = resolved_directory(key);
+  if (!resolved) return listing;
   auto fresh = read_listing(*resolved);
   if (fresh) *listing = std::move(*fresh);
   return listing;
@@ -266,6 +277,12 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
   std::string key = directory_key(dir);
   bool read_now = false;
   Listing* listing = cached_listing(key);
+  if (listing != nullptr && listing->distrusted && !listing->time_checked) {
+    // The first look since a program ran: a directory whose time proves
+    // that nothing changed is trusted again.
+    listing->time_checked = true;
+    if (proven_unchanged(key, *listing)) listing->distrusted = false;
+  }
   if (listing != nullptr && listing->distrusted) {
     // Since a program ran, only the disk says that a name is there; a
     // listing is read again only for a name that is not there as written.
@@ -364,7 +381,10 @@ void forget_directory_cache() {
 }
 
 void distrust_directory_cache() {
-  for (auto& [dir, listing] : listings) listing.distrusted = true;
+  for (auto& [dir, listing] : listings) {
+    listing.distrusted = true;
+    listing.time_checked = false;
+  }
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
