@@ -208,7 +208,8 @@ lzh_rss=0
 if [ -n "$archived_sizes" ]; then
   set -- $archived_sizes
   eval "last=\${$#}"
-  one=$(ls "$data/a$last/LOG" | head -n 1)
+  files=("$data/a$last/LOG"/*.IDX)
+  one=${files[0]##*/}
   scratch=$build/lzh-alone
   rm -rf "$scratch" && mkdir -p "$scratch"
   cp "$data/a$last/LOG/$one" "$scratch/A.IDX"
