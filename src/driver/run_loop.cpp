@@ -63,12 +63,8 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
-    // A backup left by a stopped pack goes back first when its target is
-    // missing, so that the search meets the file again.
-    if (settings.index_mode > 1) {
-      PathParts where = split_path_whole(target);
-      recover_left_backups(where.drive + where.dir);
-    }
+    PathParts where = split_path_whole(target);
+    prepare_directory(settings, where.drive + where.dir);
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;

@@ -3,9 +3,11 @@
 #include <set>
 #include <string>
 
+#include "index/archive_check.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
+#include "lzh/lzh_reader.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dir_entries.h"
@@ -26,7 +28,13 @@ constexpr std::string_view backup_suffix = ".veldmor-backup";
 // The copy of the working copy kept while the pack runs, so that the edit
 // survives an archiver that removes or spoils its input.
 constexpr std::string_view keep_name = ".QORVIND.$$$.veldmor-keep";
-constexpr std::size_t read_chunk_size = 65536;
+
+std::string three_digits(int number) {
+  std::string digits = std::to_string(number);
+  constexpr std::size_t width = 3;
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
 
 bool archived_form(const SuiteSettings& settings) { return settings.index_mode > 1; }
 
@@ -34,31 +42,21 @@ void message(const std::string& text) { console_err(program_message(text)); }
 
 bool exists_any(std::string_view path) { return stat_file(path).exists; }
 
-std::optional<std::string> read_whole_file(std::string_view path) {
-  auto file = open_file(path, OpenMode::Read);
-  if (!file) return std::nullopt;
-  std::string all, chunk;
-  bool ok = true;
-  while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) all += chunk;
-  bool closed = close_file(*file);
-  if (!ok || !closed) return std::nullopt;
-  return all;
-}
-
 bool same_bytes(std::string_view a, std::string_view b) {
   auto x = read_whole_file(a);
   auto y = read_whole_file(b);
   return x && y && *x == *y;
 }
 
-// The first bytes carry the index magic: a plain index file, not an archive.
-bool is_plain_index_file(std::string_view path) {
+// The first bytes of a file (as many as a header), or empty when it cannot
+// be read.
+std::string head_of(std::string_view path) {
   auto file = open_file(path, OpenMode::Read);
-  if (!file) return false;
+  if (!file) return "";
   std::string first;
   bool ok = read_file(*file, index_header_size, first);
   close_file(*file);
-  return ok && has_index_magic(first);
+  return ok ? first : "";
 }
 
 std::string keep_path(const SuiteSettings& settings) { return settings.work_dir + std::string(keep_name); }
@@ -86,6 +84,16 @@ SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view fr
 
 std::string exit_status_text(int status) { return "exit status " + std::to_string(status); }
 
+// The first name NAME.001 to NAME.999 beside the file that is free, or empty.
+std::string free_name_beside(std::string_view path) {
+  PathParts parts = split_path_whole(path);
+  for (int n = set_aside_first; n <= set_aside_last; ++n) {
+    std::string candidate = parts.drive + parts.dir + parts.name + "." + three_digits(n);
+    if (!exists_any(candidate)) return candidate;
+  }
+  return "";
+}
+
 // A backup left beside this target by a stopped run. True when the file may
 // be worked on.
 bool settle_left_backup(std::string_view path) {
@@ -108,21 +116,83 @@ bool settle_left_backup(std::string_view path) {
             std::string(path) + ")");
     return true;
   }
-  message(backup + " is left by a run that was stopped during a pack; it holds the content " +
-          std::string(path) + " had before. " + std::string(path) +
-          " is skipped until that file is renamed back or removed");
-  return false;
+  // A sound archive whose index member is an index file: the pack had
+  // finished and the backup is the content from before the confirmed edit.
+  ArchiveCheck check = check_archive_holds_index_file(path);
+  if (check.ok) {
+    if (!delete_file(backup)) {
+      message("cannot remove " + backup + ": " + last_file_error());
+      return false;
+    }
+    message("removed " + backup + ", left by a run that was stopped after its pack had stored " +
+            std::string(path));
+    return true;
+  }
+  // Otherwise the pack may not have finished: what it left is kept under a
+  // visible name and the content from before comes back.
+  std::string aside = free_name_beside(path);
+  if (aside.empty()) {
+    message(backup + " is left by a run that was stopped during a pack, and no free name is left to set " +
+            std::string(path) + " aside; it is skipped");
+    return false;
+  }
+  if (!rename_file(path, aside)) {
+    message("cannot rename " + std::string(path) + " to " + aside + ": " + last_file_error() + "; it is skipped");
+    return false;
+  }
+  if (!rename_file(backup, path)) {
+    std::string why = last_file_error();
+    bool undone = rename_file(aside, path);
+    message("cannot put " + backup + " back as " + std::string(path) + ": " + why + "; " + std::string(path) +
+            (undone ? " is skipped" : " is kept as " + aside));
+    return false;
+  }
+  message(std::string(path) + " was left by a run that was stopped during a pack (" + check.problem +
+          "); it is set aside as " + aside + " and the content from before is put back from " + backup);
+  return true;
 }
 
-std::set<std::string>& recovered_dirs() {
-  static std::set<std::string> dirs;
-  return dirs;
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A backup left beside a target that is missing: the target comes back.
+void put_back_backup(std::string_view dir_prefix, const std::string& name) {
+  std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
+  std::string backup = std::string(dir_prefix) + name;
+  if (exists_any(target)) return;  // settled when the target comes up
+  if (rename_file(backup, target)) {
+    message("put back " + target + " from " + backup + ", left by a run that was stopped");
+  } else {
+    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
+  }
+}
+
+void remove_copy_temporary(std::string_view dir_prefix, const std::string& name) {
+  std::string path = std::string(dir_prefix) + name;
+  if (delete_file(path)) {
+    message("removed " + path + ", an unfinished copy left by a run that was stopped");
+  } else {
+    message("cannot remove " + path + ": " + last_file_error());
+  }
+}
+
+void tidy_directory(std::string_view dir_prefix) {
+  auto names = list_directory_names(dir_prefix);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (name.size() > 1 + backup_suffix.size() && name[0] == '.' && ends_with(name, backup_suffix)) {
+      put_back_backup(dir_prefix, name);
+    } else if (name.size() > copy_temporary_prefix.size() && name.starts_with(copy_temporary_prefix)) {
+      remove_copy_temporary(dir_prefix, name);
+    }
+  }
 }
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
   if (!hold_work_dir(settings)) return std::nullopt;
-  std::string prefix = dir_prefix_of(path);
-  if (recovered_dirs().insert(prefix).second) recover_left_backups(prefix);
+  prepare_directory(settings, dir_prefix_of(path));
+  prepare_directory(settings, settings.work_dir);
   if (!settle_left_backup(path)) return std::nullopt;
 
   auto target = open_file(path, OpenMode::Read);
@@ -143,6 +213,18 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
   close_file(*probe);
+  // The pack replaces the target through names beside it; the working copy
+  // is made in the work directory.
+  if (!can_create_files_in(dir_prefix_of(path))) {
+    message(std::string(path) + " is skipped: no file can be made beside it (" + last_file_error() +
+            "); an archived index file is rewritten by the pack");
+    return std::nullopt;
+  }
+  if (!can_create_files_in(settings.work_dir)) {
+    message(std::string(path) + " is skipped: no file can be made in the work directory (" + last_file_error() +
+            ")");
+    return std::nullopt;
+  }
 
   SetAsideResult aside = set_aside_working_copy(settings);
   if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
@@ -151,7 +233,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   }
   // The target was there a moment ago; gone now, it was the working copy itself.
   if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
-    message(std::string(path) + " is a working copy left by an earlier run; it is set aside as " + aside.path);
+    message(std::string(path) + " was that working copy, so it is not worked on");
     return std::nullopt;
   }
 
@@ -181,9 +263,15 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     }
     // What a failed unpack left may be cut short; edited and packed, it would
     // replace the archive. The archive still holds the file, so it goes.
-    if (status != 0) {
-      message("the unpack command failed: " + line + " (" + exit_status_text(status) + "); " +
-              std::string(path) + " is left as it was");
+    std::string problem;
+    if (status == 0 && looks_like_lzh(first)) {
+      // The member the archive records, exit status or not.
+      ArchiveCheck check = check_unpacked_working_copy(archive, work);
+      if (!check.ok) problem = check.problem;
+    }
+    if (status != 0 || !problem.empty()) {
+      message("the unpack command failed: " + line + " (" + exit_status_text(status) +
+              (problem.empty() ? "" : ", but " + problem) + "); " + std::string(path) + " is left as it was");
       if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
       return std::nullopt;
     }
@@ -237,6 +325,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   std::string backup = backup_path(path);
   FileStamp before = stat_file(archive);
   bool have_backup = false;
+  bool lzh_before = false;
   if (before.exists) {
     if (exists_any(backup)) {
       keep_edit(settings, path, "the backup " + backup + " is in the way");
@@ -244,7 +333,9 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     }
     // An archive is copied, so that the pack updates it; a plain index file
     // is moved, so that the pack creates the archive.
-    bool plain = is_plain_index_file(archive);
+    std::string head = head_of(archive);
+    bool plain = has_index_magic(head);
+    lzh_before = looks_like_lzh(head);
     bool ok = plain ? rename_file(archive, backup) : copy_file(archive, backup);
     if (!ok) {
       keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error());
@@ -260,8 +351,17 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   int status = run_command(words);
   FileStamp after = stat_file(archive);
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
+  // An LZH archive must hold what was meant to be stored, whatever the
+  // archiver's exit status said.
+  std::string stored_problem;
+  if (status == 0 && written && (lzh_before || is_lzh_file(archive))) {
+    auto meant = read_whole_file(keep);
+    ArchiveCheck check = meant ? check_packed_archive(archive, *meant)
+                               : ArchiveCheck{false, "cannot read " + last_file_error()};
+    if (!check.ok) stored_problem = check.problem;
+  }
 
-  if (status == 0 && written) {
+  if (status == 0 && written && stored_problem.empty()) {
     fault_point("packed");
     if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
     fault_point("cleanup");
@@ -271,7 +371,10 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   }
 
   std::string why = "the pack command failed: " + line + " (" + exit_status_text(status) +
-                    (status == 0 ? ", but the archive was not written" : "") + ")";
+                    (status != 0             ? ""
+                     : !written              ? ", but the archive was not written"
+                                             : ", but " + stored_problem) +
+                    ")";
   if (have_backup) {
     if (!rename_file(backup, archive)) {
       message("cannot put " + backup + " back as " + archive + ": " + last_file_error() +
@@ -289,10 +392,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
 std::string working_copy_path(const SuiteSettings& settings) { return settings.work_dir + std::string(working_copy_name); }
 
 std::string set_aside_path(const SuiteSettings& settings, int number) {
-  std::string digits = std::to_string(number);
-  constexpr std::size_t width = 3;
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return settings.work_dir + std::string(set_aside_stem) + digits;
+  return settings.work_dir + std::string(set_aside_stem) + three_digits(number);
 }
 
 std::string backup_path(std::string_view target_path) {
@@ -307,6 +407,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   if (normal_file_exists(work)) {
     result = set_aside_file(settings, work);
     if (result.outcome != SetAsideOutcome::SetAside) return result;
+    message(work + " holds a working copy from an earlier run; it is set aside as " + result.path);
   }
   std::string keep = keep_path(settings);
   if (!exists_any(keep)) return result;
@@ -320,23 +421,11 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   return result.outcome == SetAsideOutcome::SetAside ? result : kept;
 }
 
-void recover_left_backups(std::string_view dir_prefix) {
-  auto names = list_directory_names(dir_prefix);
-  if (!names) return;
-  for (const std::string& name : *names) {
-    if (name.size() <= 1 + backup_suffix.size() || name[0] != '.' ||
-        name.compare(name.size() - backup_suffix.size(), backup_suffix.size(), backup_suffix) != 0) {
-      continue;
-    }
-    std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
-    std::string backup = std::string(dir_prefix) + name;
-    if (exists_any(target)) continue;  // open_index_file reports it when the target comes up
-    if (rename_file(backup, target)) {
-      message("put back " + target + " from " + backup + ", left by a run that was stopped");
-    } else {
-      message("cannot put " + backup + " back as " + target + ": " + last_file_error());
-    }
-  }
+void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefix) {
+  if (!archived_form(settings)) return;
+  static std::set<std::string, std::less<>> prepared;
+  if (!prepared.emplace(dir_prefix).second) return;
+  tidy_directory(dir_prefix);
 }
 
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path) {

@@ -52,14 +52,17 @@ struct SetAsideResult {
 
 // Renames a working copy present in `work_dir` to the first free set-aside
 // name (and does the same with a hidden copy left by a pack that was
-// stopped). Messages for AllTaken and Failed are printed here.
+// stopped). Every set-aside is reported on standard error with its new
+// name, as are AllTaken and Failed.
 SetAsideResult set_aside_working_copy(const SuiteSettings& settings);
 
-// Backups left in the directory (as a directory search's prefix: "LOG\",
-// "/srv/log/", or empty) by a run that was stopped during a pack: one whose
-// target is missing is put back, with a message. open_index_file does this
-// for its file's directory once per run; the driver may call it before it
-// searches a directory, so that a put-back file is met by the search.
-void recover_left_backups(std::string_view dir_prefix);
+// Called before a directory is searched (`dir_prefix` as a search's prefix:
+// "LOG\", "/srv/log/", or empty). In the archived form the first call for a
+// directory in a run settles what a stopped run left there: a backup whose
+// target is missing is put back, so that the search meets the file again,
+// and copy temporaries are removed, each with a message. In the plain form
+// it does nothing. open_index_file makes the same call for its file's
+// directory and for the work directory.
+void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefix);
 
 }  // namespace veldmor

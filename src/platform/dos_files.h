@@ -73,8 +73,16 @@ bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
 // Copies the file through a temporary file beside `to`, renamed over it at
-// the end, so a failed copy leaves no half-written destination.
+// the end, so a failed copy leaves no half-written destination. The
+// temporary's name begins with copy_temporary_prefix; one that a stopped
+// process left holds no data of its own and may be removed.
 bool copy_file(std::string_view from, std::string_view to);
+constexpr std::string_view copy_temporary_prefix = ".veldmor-copy-";
+
+// Whether files can be made in the directory (given as a search's prefix:
+// "LOG\", "/srv/log/", or empty for the current one): a hidden temporary
+// is created there and removed again. On false, last_file_error says why.
+bool can_create_files_in(std::string_view dir_prefix);
 
 struct FileStamp {
   bool exists = false;

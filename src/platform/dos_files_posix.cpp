@@ -315,7 +315,7 @@ bool copy_file(std::string_view from, std::string_view to) {
   }
   // A hidden name beside the destination, so the rename stays on one file
   // system and no search meets the half-written copy.
-  std::string temp = split_host_path(*host).dir + ".veldmor-copy-XXXXXX";
+  std::string temp = split_host_path(*host).dir + std::string(copy_temporary_prefix) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(to);
@@ -343,6 +343,25 @@ bool copy_file(std::string_view from, std::string_view to) {
     return false;
   }
   note_file_added(*host);
+  return true;
+}
+
+bool can_create_files_in(std::string_view dir_prefix) {
+  std::string shown = dir_prefix.empty() ? std::string(".") : std::string(dir_prefix);
+  auto host = dir_prefix.empty() ? std::optional<std::string>("") : resolve(dir_prefix);
+  if (!host) return false;
+  if (!host->empty() && host->back() != '/') *host += '/';
+  std::string probe = *host + std::string(copy_temporary_prefix) + "XXXXXX";
+  int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fail_errno(shown);
+    return false;
+  }
+  ::close(fd);
+  if (::unlink(probe.c_str()) != 0) {
+    fail_errno(probe);
+    return false;
+  }
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <optional>
@@ -246,6 +248,56 @@ TEST(SampleRun, LeftBackupIsPutBackBeforeTheSearch) {
   EXPECT_FALSE(test::file_exists(site.log + "/" + backup));
   EXPECT_EQ(index_contents(site, {name})[name], before);
   EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// A file skipped for a reason that is not its content gets the rejection
+// line on standard output and the real reason on standard error; nothing
+// is changed and nothing is left behind.
+TEST(SampleRun, SkipsForOtherReasonsThanTheContentSayWhy) {
+  const std::string name = "FPROG_1.IDX";
+  struct Case {
+    std::string label;
+    std::function<void(const SampleSite&)> arrange;
+    std::vector<std::string> said;  // on standard error, each
+  };
+  const std::vector<Case> cases = {
+      {"the archiver is missing",
+       [](const SampleSite& site) {
+         std::string cfg = test::read_bytes(site.cfg);
+         std::size_t at = cfg.find("\r\nut ");
+         ASSERT_NE(at, std::string::npos);
+         cfg.insert(at + 5, "NOSUCHARC/");
+         test::write_bytes(site.cfg, cfg);
+       },
+       {"cannot run \"NOSUCHARC/", "left no working copy"}},
+      {"the archive is damaged",
+       [&name](const SampleSite& site) {
+         std::string bytes = test::read_bytes(site.log + "/" + name);
+         bytes[bytes.size() - 3] ^= 0x10;
+         test::write_bytes(site.log + "/" + name, bytes);
+       },
+       {"the unpack command failed", "is damaged", name + " is left as it was"}},
+      {"the work directory is a file",
+       [](const SampleSite& site) {
+         std::filesystem::remove_all(site.work);
+         test::write_bytes(site.work, "a file where the work directory should be");
+       },
+       {"no file can be made in the work directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SampleSite site;
+    c.arrange(site);
+    const std::string before = test::read_bytes(site.log + "/" + name);
+    test::RunResult r = site.run({"-t", name});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(after_reading(r.out), rejected(name));
+    for (const std::string& said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+    EXPECT_EQ(test::read_bytes(site.log + "/" + name), before);
+    if (std::filesystem::is_directory(site.work)) {
+      EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+    }
+  }
 }
 
 // A [TITLE] section without usable rules ends the run after the "Reading"

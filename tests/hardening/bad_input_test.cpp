@@ -328,7 +328,9 @@ TEST(BadInput, WorkDirMissingOrReadOnly) {
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "missing work_dir");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find("the copy to the working copy failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no file can be made in the work directory (C:\\NOWORK\\: No such file or directory)"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << r.out;
   }
   {

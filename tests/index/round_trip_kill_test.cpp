@@ -20,8 +20,11 @@ const std::string edit_a = with_room_number(orig_a, 12);
 const std::string edit_b = with_room_number(orig_b, 12);
 
 enum class Holds { Original, Edit };
-// Whether the stopped file's edit is (also) in a set-aside copy afterwards.
-enum class Aside { No, Yes, Either };
+// Whether the stopped file's edit is (also) in a set-aside copy afterwards:
+// in the work directory, or (Beside) as the archive that a finished pack
+// left, set aside beside the target since an archive of this form cannot be
+// told finished.
+enum class Aside { No, Yes, Either, Beside };
 
 struct KillPoint {
   std::string fault;  // VELDMOR_FAULT
@@ -60,21 +63,30 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
     EXPECT_NE(name, "QORVIND.$$$");
     if (bytes == stopped_edit) edit_found = true;
   }
-  if (k.edit_aside != Aside::Either) {
+  if (k.edit_aside != Aside::Either && k.edit_aside != Aside::Beside) {
     EXPECT_EQ(edit_found, k.edit_aside == Aside::Yes) << next.err;
   }
+  bool edit_beside = false;
   for (const auto& [name, bytes] : site.files_in(site.log)) {
     SCOPED_TRACE("LOG/" + name);
     if (name == "A.IDX" || name == "B.IDX") continue;
+    if (bytes == "ARCHIVE\n" + stopped_edit) {
+      edit_beside = true;
+      continue;
+    }
     EXPECT_TRUE(bytes == "ARCHIVE\n" + orig_a || bytes == orig_b);  // a backup of an original
   }
+  EXPECT_EQ(edit_beside, k.edit_aside == Aside::Beside) << next.err;
 }
 
 // "running" counts the started programs: A's unpack is the first, A's pack
 // the second, B's pack the third (B is copied by the built-in copy). A stop
 // signal other than SIGKILL waits while the pack is under way, so the pack
-// finishes before the run stops. Killed after its pack, a file holds its
-// edit; a copy of it that the run left may be set aside as well.
+// finishes before the run stops. Killed after its pack, before the backup
+// is removed, a file gets its original back and the archive with the edit
+// is set aside beside it (these archives are not LZH, so the next run cannot
+// tell that the pack had finished); killed later, it holds its edit, and a
+// copy of it that the run left may be set aside as well.
 INSTANTIATE_TEST_SUITE_P(
     Steps, RoundTripKill,
     ::testing::Values(KillPoint{"unpacked:1", 'A', Holds::Original, Holds::Original, Aside::No},
@@ -82,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"edited:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
                       KillPoint{"backup:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
                       KillPoint{"running:2", 'A', Holds::Original, Holds::Original, Aside::Yes},
-                      KillPoint{"packed:1", 'A', Holds::Edit, Holds::Original, Aside::Either},
+                      KillPoint{"packed:1", 'A', Holds::Original, Holds::Original, Aside::Beside},
                       KillPoint{"cleanup:1", 'A', Holds::Edit, Holds::Original, Aside::Either},
                       KillPoint{"unpacked:2", 'B', Holds::Edit, Holds::Original, Aside::No},
                       KillPoint{"edited:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
                       KillPoint{"backup:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
                       KillPoint{"running:3", 'B', Holds::Edit, Holds::Original, Aside::Yes},
-                      KillPoint{"packed:2", 'B', Holds::Edit, Holds::Edit, Aside::Either},
+                      KillPoint{"packed:2", 'B', Holds::Edit, Holds::Original, Aside::Beside},
                       KillPoint{"cleanup:2", 'B', Holds::Edit, Holds::Edit, Aside::Either},
                       KillPoint{"edited:1:TERM", 'A', Holds::Original, Holds::Original, Aside::Yes},
                       KillPoint{"backup:1:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},

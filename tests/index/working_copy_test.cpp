@@ -31,6 +31,8 @@ using test::TempDir;
 const auto write_bytes = test::write_bytes_behind_layer;
 
 const std::string lha = "/usr/bin/lha";
+// A pack command that stores its file right: "PACK ARCHIVE FILE".
+const std::string good_pack = "veldmor-lha-pack";
 const std::string lhasa = "/usr/bin/lhasa";
 
 void write_script(const std::string& path, const std::string& body) {
@@ -286,6 +288,34 @@ TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
   EXPECT_EQ(read_bytes(aside(999)), "x");
 }
 
+// Unfinished copies of a stopped run are removed from the target's
+// directory and the work directory, once per directory in a run; in the
+// plain form nothing is looked at.
+TEST_F(ArchivedIndex, CopyTemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
+  write_bytes(target, original);
+  const std::string in_log = log + "/.veldmor-copy-Ab12Cd", in_work = work + "/.veldmor-copy-Xy34Zw";
+  write_bytes(in_log, "part of a copy");
+  write_bytes(in_work, "part of another");
+  write_bytes(log + "/.veldmor-copy", "not one of them");
+
+  settings.index_mode = 1;
+  prepare_directory(settings, log + "/");
+  EXPECT_TRUE(file_exists(in_log));
+
+  settings.index_mode = 2;
+  std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(12)); });
+  EXPECT_NE(err.find("removed " + in_log), std::string::npos) << err;
+  EXPECT_NE(err.find("removed " + in_work), std::string::npos) << err;
+  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", "ABCD_3.IDX"}));
+  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_EQ(archive_content(target), edited);
+
+  // Later files of the same run do not list the directories again.
+  write_bytes(in_log, "a copy under way");
+  prepare_directory(settings, log + "/");
+  EXPECT_TRUE(file_exists(in_log));
+}
+
 TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
   for (std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(int(mode));
@@ -320,14 +350,23 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
     EXPECT_NE(err.find(c.expected), std::string::npos) << err;
     EXPECT_EQ(read_bytes(target), before);
   }
-  // The copy of a plain target into a work directory that is not there.
+  // The copy of a plain target onto a directory in the working copy's way.
   write_bytes(target, original);
-  settings.work_dir = dir / "nodir/";
+  test::make_dir(w());
+  forget_directory_cache();
   std::optional<DosFile> stream;
   std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
   EXPECT_FALSE(stream);
-  EXPECT_NE(err.find("copy " + target + "," + dir / "nodir/QORVIND.$$$"), std::string::npos) << err;
+  EXPECT_NE(err.find("copy " + target + "," + w()), std::string::npos) << err;
   EXPECT_EQ(read_bytes(target), original);
+  EXPECT_TRUE(std::filesystem::is_directory(w()));
+
+  // A work directory that is not there is named before anything is run.
+  settings.work_dir = dir / "nodir/";
+  err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  EXPECT_NE(err.find("no file can be made in the work directory (" + dir / "nodir/: No such file"), std::string::npos)
+      << err;
 }
 
 // An unpack that reports a failure may have left a cut or spoilt member; it
@@ -346,6 +385,56 @@ TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
   EXPECT_EQ(read_bytes(target), before);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{});
+}
+
+// An LZH target: whatever the unpack command's exit status says, its
+// working copy is taken only when it is the member the archive records.
+TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
+  make_archive(target, original, dir);
+  const std::string good = read_bytes(target);
+  std::string flipped = good;
+  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data
+  const std::string same_size_other = index_file("0riginal");
+  ASSERT_EQ(same_size_other.size(), original.size());
+  // A second member of that name, stored with a directory.
+  std::string two_dir = dir / "two";
+  test::make_dir(two_dir);
+  write_bytes(two_dir + "/QORVIND.$$$", original);
+  std::string two = dir / "two.lzh";
+  make_archive(two, original, dir);
+  ASSERT_EQ(test::run_program(lha, {"aq", two, two_dir + "/QORVIND.$$$"}).exit_code, 0);
+  forget_directory_cache();
+
+  write_bytes(dir / "part", original.substr(0, 120));
+  write_bytes(dir / "other", same_size_other);
+  write_script(bin + "/putunpack", "cp \"$2\" \"$1QORVIND.\\$\\$\\$\"\n");
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string unpack;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"cut short", good, "putunpack $d " + dir / "part",
+       "the working copy holds 120 bytes, the member QORVIND.$$$ " + std::to_string(original.size())},
+      {"another file's content", good, "putunpack $d " + dir / "other", "the working copy's CRC-16 is"},
+      {"a damaged member that the archiver extracts", flipped, "lha eiqw=$d $z", "the member QORVIND.$$$ is damaged"},
+      {"two members of that name", read_bytes(two), "lha eiqw=$d $z", "the archive holds 2 members named QORVIND.$$$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(target, c.archive);
+    settings.unpack_template = c.unpack;
+    std::optional<DosFile> stream;
+    std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+    EXPECT_FALSE(stream);
+    if (stream) close_file(*stream);
+    EXPECT_NE(err.find("(exit status 0, but " + c.reason), std::string::npos) << err;
+    EXPECT_NE(err.find(target + " is left as it was"), std::string::npos) << err;
+    EXPECT_EQ(read_bytes(target), c.archive);
+    EXPECT_EQ(names_in(work), Names{});  // removed, not set aside: it holds no edit
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  }
 }
 
 // The editor's write of the header failed: the working copy may hold part of
@@ -388,20 +477,37 @@ TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
 
 // A pack command that fails its check in each way an archiver can: the
 // target keeps its content, the edit is in QORVIND.001, nothing else is left.
+// Among them, packs that exit 0 but leave an archive that does not hold the
+// working copy as its one member QORVIND.$$$ (the message gives the reason).
 TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
   struct Case {
     std::string name;
     std::string script;
+    std::string reason = "";
+    bool needs_archive_before = false;
   };
+  const std::string pack_cut_copy =
+      "d=$(mktemp -d)\nhead -c 200 \"$2\" > \"$d/QORVIND.\\$\\$\\$\"\n" + good_pack +
+      " \"$1\" \"$d/QORVIND.\\$\\$\\$\"\ns=$?\nrm -rf \"$d\"\nexit $s\n";
+  const std::string pack_then_flip = good_pack +
+                                     " \"$@\" || exit 1\nsize=$(wc -c < \"$1\")\n"
+                                     "printf '\\377' | dd of=\"$1\" bs=1 seek=$((size - 3)) conv=notrunc 2>/dev/null\n";
   const Case cases[] = {
       {"exits non-zero", "exit 3\n"},
       {"exits 0 and writes nothing", "exit 0\n"},
       {"removes its input", "rm -f \"$2\"\nexit 0\n"},
       {"removes its input and fails", "rm -f \"$2\"\nexit 1\n"},
       {"leaves garbage and fails", "printf garbage > \"$1\"\nexit 1\n"},
+      {"drops bytes", pack_cut_copy, "holds 200 bytes, the working copy " + std::to_string(original.size())},
+      {"flips a bit of the member's data", pack_then_flip, "the archive does not decode"},
+      {"leaves garbage", "printf garbage > \"$1\"\n", "the archive does not decode", true},
+      // The DOS-style template with jlha (which also leaves NAME.bak behind).
+      {"adds a second member", "lha a \"$1\" \"$2\"\nrm -f \"${1%.*}.bak\"\n",
+       "2 members named QORVIND.$$$, not one", true},
   };
   for (bool archived_before : {false, true}) {
     for (const Case& c : cases) {
+      if (c.needs_archive_before && !archived_before) continue;
       SCOPED_TRACE(c.name + (archived_before ? ", archive before" : ", plain before"));
       std::filesystem::remove_all(work);
       std::filesystem::remove_all(log);
@@ -429,6 +535,7 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       EXPECT_EQ(read_bytes(target), target_before);
       EXPECT_EQ(read_bytes(aside(1)), edited);
       EXPECT_NE(err.find("badpack " + target), std::string::npos) << err;
+      EXPECT_NE(err.find(c.reason), std::string::npos) << err;
       EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
       EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
       EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
@@ -436,33 +543,67 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
   }
 }
 
-TEST_F(ArchivedIndex, LeftBackupIsPutBackReportedOrRemoved) {
-  // Target missing: put back, by the open of another file in the directory.
+TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
+  // By the open of another file in the directory.
   write_bytes(backup(), original);
   std::string other = log + "/OTHER.IDX";
   write_bytes(other, index_file("other"));
   std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(5, other)); });
   EXPECT_EQ(read_bytes(target), original);
   EXPECT_FALSE(file_exists(backup()));
-  EXPECT_NE(err.find(backup()), std::string::npos) << err;
+  EXPECT_NE(err.find("put back " + target + " from " + backup()), std::string::npos) << err;
+}
 
-  // Target present with other bytes: both stay, the target is skipped.
-  make_archive(target, edited, dir);
-  std::string packed = read_bytes(target);
-  write_bytes(backup(), original);
-  std::optional<DosFile> stream;
-  err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
-  EXPECT_FALSE(stream);
-  EXPECT_NE(err.find(backup()), std::string::npos) << err;
-  EXPECT_EQ(read_bytes(backup()), original);
-  EXPECT_EQ(read_bytes(target), packed);
-  EXPECT_FALSE(file_exists(w()));
-
-  // The same bytes: the backup goes and the file is worked on.
-  write_bytes(backup(), packed);
-  err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
-  EXPECT_FALSE(file_exists(backup()));
-  EXPECT_EQ(archive_content(target), with_room(original, 13));
+// A backup beside a target that exists is settled and the file is then
+// worked on: a finished pack (a sound archive holding an index file) keeps
+// the target; anything else is set aside under a visible name and the
+// backup comes back.
+TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
+  const std::string stored = index_file("stored");
+  make_archive(target, stored, dir);
+  const std::string stored_archive = read_bytes(target);
+  make_archive(target, "no index file, but a sound member all the same", dir);
+  const std::string foreign_archive = read_bytes(target);
+  std::string flipped = stored_archive;
+  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data: the CRC no longer matches
+  struct Case {
+    std::string name;
+    std::string at_target;
+    bool pack_finished;
+  };
+  const Case cases[] = {
+      {"a finished pack", stored_archive, true},
+      {"the same bytes as the backup", "", true},
+      {"a damaged archive", flipped, false},
+      {"a cut-short archive", stored_archive.substr(0, stored_archive.size() / 2), false},
+      {"an archive without an index file", foreign_archive, false},
+      {"not an archive at all", "garbage", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(log);
+    test::make_dir(log);
+    make_archive(backup(), original, dir);
+    std::string backup_bytes = read_bytes(backup());
+    std::string at_target = c.at_target.empty() ? backup_bytes : c.at_target;
+    write_bytes(target, at_target);
+    write_bytes(log + "/ABCD_3.001", "a file of the user's");
+    std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+    EXPECT_FALSE(file_exists(backup())) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(read_bytes(log + "/ABCD_3.001"), "a file of the user's");
+    // The file was worked on: the edit went into what stayed at the target.
+    bool target_kept = c.pack_finished && !c.at_target.empty();
+    EXPECT_EQ(archive_content(target), with_room(target_kept ? stored : original, 13));
+    if (c.pack_finished) {
+      EXPECT_NE(err.find("removed " + backup()), std::string::npos) << err;
+      EXPECT_EQ(names_in(log), (Names{"ABCD_3.001", "ABCD_3.IDX"}));
+    } else {
+      EXPECT_NE(err.find("set aside as " + log + "/ABCD_3.002"), std::string::npos) << err;
+      EXPECT_EQ(read_bytes(log + "/ABCD_3.002"), at_target);
+      EXPECT_EQ(names_in(log), (Names{"ABCD_3.001", "ABCD_3.002", "ABCD_3.IDX"}));
+    }
+  }
 }
 
 // The process is stopped at a chosen step: by SIGKILL from the archiver, by
@@ -522,6 +663,11 @@ struct StoppedRun : ArchivedIndex {
     EXPECT_EQ(read_bytes(aside(1)), edited) << err;
     EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
     EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+    // The user is told once where the kept edit is now.
+    const std::string told = w() + " holds a working copy from an earlier run; it is set aside as " + aside(1);
+    std::size_t at = err.find(told);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
   }
 };
 
@@ -543,7 +689,7 @@ TEST_F(StoppedRun, KilledBeforeThePackWrites) {
   }
 }
 
-TEST_F(StoppedRun, KilledAfterThePackWroteKeepsTheBackupUntilTheUserDecides) {
+TEST_F(StoppedRun, KilledAfterThePackWroteIsSettledByTheNextRun) {
   write_script(bin + "/packkill", "veldmor-lha-pack \"$@\"\nkill -KILL $PPID\nsleep 1\n");
   start(false);
   settings.pack_template = "packkill $z $f";
@@ -551,14 +697,14 @@ TEST_F(StoppedRun, KilledAfterThePackWroteKeepsTheBackupUntilTheUserDecides) {
   EXPECT_EQ(archive_content(target), edited);
   EXPECT_EQ(read_bytes(backup()), original);
 
+  // The edit is stored: the backup goes and the file is worked on again.
   settings.pack_template = "veldmor-lha-pack $z $f";
-  std::optional<DosFile> stream;
-  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
-  EXPECT_FALSE(stream);
-  EXPECT_NE(err.find(backup()), std::string::npos) << err;
-  EXPECT_EQ(archive_content(target), edited);
-  EXPECT_EQ(read_bytes(backup()), original);
-  EXPECT_EQ(read_bytes(w()), edited);
+  std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+  EXPECT_NE(err.find("removed " + backup()), std::string::npos) << err;
+  EXPECT_EQ(archive_content(target), with_room(original, 13));
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(read_bytes(aside(1)), edited);  // the killed run's working copy, reported as set aside
+  EXPECT_NE(err.find("set aside as " + aside(1)), std::string::npos) << err;
 }
 
 TEST_F(StoppedRun, KilledWhileTheEditorHoldsTheFile) {

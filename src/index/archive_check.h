@@ -1,0 +1,45 @@
+// Checks of the archive round trip against the archive itself, for targets
+// that are LZH archives: whatever archiver the templates name and whatever
+// its exit status says, an unpack is taken only when the working copy is the
+// member the archive records, and a pack only when the archive then holds
+// the working copy.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veldmor {
+
+// The result of a check: `problem` says what is wrong, for a message.
+struct ArchiveCheck {
+  bool ok = false;
+  std::string problem;
+};
+
+// The member that holds the index file: the one whose bare name is
+// QORVIND.$$$ (in any case, with or without a stored directory), or the only
+// member when the archive has just one.
+inline constexpr std::string_view index_member_name = "QORVIND.$$$";
+
+// After the unpack: the archive at `archive_path` holds the index member, it
+// decodes with its CRC right, and the file at `working_copy_path` has its
+// recorded size and CRC-16.
+ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path);
+
+// After the pack: the archive at `archive_path` decodes in full and holds
+// exactly one member named QORVIND.$$$, whose size and CRC-16 are those of
+// `stored` (the working copy's bytes).
+ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_view stored);
+
+// The archive decodes in full and its index member begins with the index
+// file magic: a pack into it had finished.
+ArchiveCheck check_archive_holds_index_file(std::string_view archive_path);
+
+// The file begins with an LZH member header.
+bool is_lzh_file(std::string_view path);
+
+// Every byte of the file, or none when it cannot be read.
+std::optional<std::string> read_whole_file(std::string_view path);
+
+}  // namespace veldmor
