@@ -118,9 +118,10 @@ check_sample() {
   # Edits kept elsewhere, and named.
   declare -A kept
   local f base d what
-  for f in "$work"/* "$work"/.[!.]* "$log"/.[!.]* "$log"/QORVIND.*; do
+  for f in "$work"/* "$work"/.[!.]* "$log"/* "$log"/.[!.]*; do
     [ -e "$f" ] || continue
     base=$(basename "$f")
+    [ "$(dirname "$f")" = "$log" ] && grep -qxF "$base" <(cut -d' ' -f1 "$expect/digests") && continue
     if [ -d "$f" ]; then
       echo "LITTER directory $base"
       continue
