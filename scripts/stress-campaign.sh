@@ -136,7 +136,7 @@ check_sample() {
     if [ "${what#* }" = edit ] && [ "${state[$name]}" != edit ]; then
       kept[$name]=1
       # shellcheck disable=SC2086
-      cat $errs | grep -qF "$base" || echo "VIOLATION the edit of $name is in $base, which no run named"
+      grep -qF "$base" $errs || echo "VIOLATION the edit of $name is in $base, which no run named"
     else
       echo "LITTER $base (a copy of the $what)"
     fi
