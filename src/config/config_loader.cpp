@@ -56,7 +56,7 @@ int find_config_section(TextReader& reader, int number) {
   rewind_text(reader);
   std::string line;
   while (read_text_line(reader, finder_line_limit, line)) {
-    if (line.front() == '[' && header_number(line) == number) return 1;
+    if (!line.empty() && line.front() == '[' && header_number(line) == number) return 1;
   }
   return 0;
 }

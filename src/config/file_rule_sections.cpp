@@ -83,6 +83,7 @@ ApplyEntry read_return_entry(std::string_view line) {
 // "$f" stands for the target path.
 ApplyEntry read_pattern_entry(std::string_view line, std::string_view target_path) {
   ApplyEntry entry;
+  if (line.empty()) return entry;  // a NUL at its start: an empty entry
   entry.pattern += ascii_upper(line[0]);
   std::size_t at = 1;
   for (; at < line.size() && line[at] != '\\'; ++at) {

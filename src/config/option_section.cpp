@@ -441,6 +441,7 @@ void read_option_section(SuiteSettings& settings, TextReader& reader) {
 
   std::string line;
   while (read_text_line(reader, reader_line_limit, line)) {
+    if (line.empty()) continue;  // a NUL at its start: no key
     if (line.front() == '[') break;
     if (line.front() == ';') continue;
     read_option_line(settings, line, version);

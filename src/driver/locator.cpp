@@ -39,7 +39,7 @@ std::optional<std::string> config_beside_program(const std::string& dir_prefix) 
 std::optional<std::string> locate_installation() {
   if (normal_file_exists(program_file)) {
     if (!normal_file_exists(config_file)) return std::nullopt;
-    return with_separator(current_directory()) + std::string(config_file);
+    return current_directory_prefix() + std::string(config_file);
   }
   auto path = get_environment("PATH");
   if (!path) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <lhasa.h>
 
 #include "platform/dos_files.h"
+#include "text/little_endian.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -27,10 +28,7 @@ constexpr std::array<std::uint16_t, 256> crc_table = make_crc_table();
 
 constexpr std::size_t read_chunk_bytes = 65536;
 
-std::uint32_t get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
+std::uint32_t get16(std::string_view b, std::size_t at) { return read_le16(b, at); }
 std::uint32_t get32(std::string_view b, std::size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
 // The archive's bytes as an lhasa input stream.

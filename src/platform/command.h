@@ -6,7 +6,6 @@
 // started with the other words as its arguments.
 #pragma once
 
-#include <string_view>
 #include <vector>
 
 #include "platform/command_words.h"
@@ -23,6 +22,5 @@ constexpr int command_not_run_status = 127;
 // an external program has run, the layer forgets its cached directory
 // listings, since the program may have created or removed files.
 int run_command(const std::vector<CommandWord>& words);
-int run_command_line(std::string_view line);
 
 }  // namespace veldmor

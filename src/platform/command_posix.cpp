@@ -295,6 +295,4 @@ int run_command(const std::vector<CommandWord>& words) {
   return run_program(plan, line);
 }
 
-int run_command_line(std::string_view line) { return run_command(split_command_words(line)); }
-
 }  // namespace veldmor

@@ -29,8 +29,6 @@ CommandWord drop_leading(const CommandWord& word, std::size_t count) {
 
 CommandWord literal_word(std::string_view text) { return {CommandPiece{std::string(text), false}}; }
 
-CommandWord path_word(std::string_view path) { return {CommandPiece{std::string(path), true}}; }
-
 std::string word_text(const CommandWord& word) {
   std::string text;
   for (const CommandPiece& piece : word) text += piece.text;

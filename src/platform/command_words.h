@@ -23,7 +23,6 @@ struct CommandPiece {
 using CommandWord = std::vector<CommandPiece>;
 
 CommandWord literal_word(std::string_view text);
-CommandWord path_word(std::string_view path);
 
 // The word's text as written, pieces joined without conversion.
 std::string word_text(const CommandWord& word);

@@ -95,6 +95,14 @@ FileStamp stat_file(std::string_view path);
 // mapped drive holds it, else the host path.
 std::string current_directory();
 
+// The current directory as a prefix for a file name: its full path with a
+// separator at the end ("C:\WORK\", "/srv/work/"), in a form that this
+// layer reads back to that same directory: the DOS form when it does, else
+// the host path. Empty (a file name alone names the file here) when neither
+// does, as when a host name in the path holds a '\', which a path given to
+// this layer reads as a separator.
+std::string current_directory_prefix();
+
 // A readable description of the last failure of a call above, beginning
 // with the path as the caller gave it ("LOG\\A.IDX: file is read-only").
 std::string last_file_error();

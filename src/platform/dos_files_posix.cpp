@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -351,7 +353,9 @@ bool can_create_files_in(std::string_view dir_prefix) {
   auto host = dir_prefix.empty() ? std::optional<std::string>("") : resolve(dir_prefix);
   if (!host) return false;
   if (!host->empty() && host->back() != '/') *host += '/';
-  std::string probe = *host + std::string(copy_temporary_prefix) + "XXXXXX";
+  std::string probe = *host;
+  probe += copy_temporary_prefix;
+  probe += "XXXXXX";
   int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(shown);
@@ -424,6 +428,33 @@ std::string current_directory() {
     }
   }
   return best.value_or(cwd);
+}
+
+std::string current_directory_prefix() {
+  struct stat here {};
+  char* raw = ::getcwd(nullptr, 0);
+  if (raw == nullptr) return "";
+  std::string host_form(raw);
+  std::free(raw);
+  if (::stat(".", &here) != 0) return "";
+  if (host_form.back() != '/') host_form += '/';
+  std::vector<std::string> candidates;
+  std::string dos_form = current_directory();
+  if (starts_with_drive(dos_form)) {
+    if (dos_form.back() != '\\') dos_form += '\\';
+    candidates.push_back(dos_form);
+  }
+  candidates.push_back(host_form);
+  // A candidate counts only when the layer, reading it as any path given to
+  // it, arrives at this very directory.
+  for (const std::string& candidate : candidates) {
+    auto host = host_path(candidate);
+    struct stat st {};
+    if (host && ::stat(host->c_str(), &st) == 0 && st.st_dev == here.st_dev && st.st_ino == here.st_ino) {
+      return candidate;
+    }
+  }
+  return "";
 }
 
 std::string last_file_error() { return last_error_text; }

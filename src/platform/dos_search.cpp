@@ -4,6 +4,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
 #include "platform/host_path.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 
@@ -11,6 +12,22 @@ namespace {
 
 bool has_wild_card(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// A listed host name comes back to the layer inside a path, read by the
+// rules of a path given to it. A '\' outside a double-byte character then
+// separates, and a name whose only dot is its last byte ("ABC.") names ABC:
+// such a name would lead to another file, or none. DOS has no such names.
+bool reads_back_as_itself(std::string_view name) {
+  if (name.size() >= 2 && name.back() == '.' && name.find('.') == name.size() - 1) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (is_sjis_lead_byte(name[i]) && i + 1 < name.size()) {
+      ++i;
+    } else if (name[i] == '\\') {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -36,7 +53,7 @@ FoundFiles find_normal_files(std::string_view pattern) {
   auto entries = list_host_directory(dir->empty() ? "." : *dir);
   if (!entries) return found;
   for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::File && !entry.hidden &&
+    if (entry.kind == EntryKind::File && !entry.hidden && reads_back_as_itself(entry.name) &&
         match_dos_wildcard(entry.name, name)) {
       found.names.push_back(entry.name);
     }

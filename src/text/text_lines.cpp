@@ -9,7 +9,8 @@ bool read_text_line(TextReader& reader, std::size_t max_bytes, std::string& line
   std::size_t take = rest.size() < max_bytes ? rest.size() : max_bytes;
   std::size_t newline = rest.substr(0, take).find('\n');
   if (newline != std::string_view::npos) take = newline + 1;
-  line.assign(rest.substr(0, take));
+  std::string_view piece = rest.substr(0, take);
+  line.assign(piece.substr(0, piece.find('\0')));
   reader.pos += take;
   return true;
 }

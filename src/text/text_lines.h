@@ -14,8 +14,12 @@ struct TextReader {
   std::size_t pos = 0;
 };
 
-// Reads at most `max_bytes` bytes into `line`, stopping after a '\n' (which
-// is kept). Returns false, with `line` empty, at the end of the text.
+// Reads at most `max_bytes` bytes, stopping after a '\n' (which is kept).
+// `line` receives them up to the first NUL byte, as the suite's C strings
+// end there: the NUL and what follows it in that piece are never shown or
+// stored (so `line` may be empty, or lack its '\n'); the next read starts
+// after the whole piece. Returns false, with `line` empty, at the end of
+// the text.
 bool read_text_line(TextReader& reader, std::size_t max_bytes, std::string& line);
 
 inline void rewind_text(TextReader& reader) { reader.pos = 0; }

@@ -9,39 +9,25 @@
 #include <vector>
 
 #include "support/child_run.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
 namespace {
 
-constexpr std::size_t craft_size = 23752;
-constexpr std::size_t signboard_at = 7940;
-constexpr std::size_t data_dir_at = 8068;
-constexpr std::size_t forum_table_at = 11464;
-constexpr std::size_t party_table_at = 17544;
+using test::craft_data_dir_at;
+using test::craft_data_dir_slot;
+using test::craft_party_record_size;
+using test::craft_party_table_at;
 
-struct Party {
-  std::string name;
-  char kind;
-};
-
+// The forum table names files too, but it decides nothing.
 std::string craft_dat(const std::string& signboard_dir, const std::string& data_dir,
-                      const std::vector<Party>& parties) {
-  std::string bytes(craft_size, '\0');
-  bytes[0] = '\x17';
-  bytes[1] = '\x24';
-  for (std::size_t i = 4; i < signboard_at; ++i) bytes[i] = static_cast<char>('A' + i % 26);
-  bytes.replace(signboard_at, signboard_dir.size(), signboard_dir);
-  bytes.replace(data_dir_at, data_dir.size(), data_dir);
-  // The forum table names files too, but it decides nothing.
-  bytes.replace(forum_table_at + 16, 3, "FOR");
-  for (std::size_t r = 0; r < parties.size(); ++r) {
-    std::size_t at = party_table_at + r * 97;
-    bytes.replace(at, 16, "0123456789abcdef");
-    bytes.replace(at + 16, parties[r].name.size(), parties[r].name);
-    bytes[at + 93] = parties[r].kind;
-  }
-  return bytes;
+                      const std::vector<test::CraftParty>& parties) {
+  return test::craft_dat_bytes({.signboard_dir = signboard_dir,
+                                .data_dir = data_dir,
+                                .forums = {"FOR"},
+                                .parties = parties,
+                                .filler = true});
 }
 
 // Runs the reader in a child for each target in turn, in `cwd`, with AIR as
@@ -143,6 +129,7 @@ TEST(CraftDat, AirWithAndWithoutBackslashAndUnset) {
 
 TEST(CraftDat, ForeignOrShortFilesChangeNothing) {
   const std::string unchanged = "0 0 [] [CFG\\]";
+  const std::size_t block_end = craft_data_dir_at + craft_data_dir_slot;  // the directory block's end
   std::string good = craft_dat("SIGN\\", "DATA\\", {{"PAT", 1}});
   struct Case { std::string name; std::string bytes; std::string expected; };
   std::string second_word = good;
@@ -155,11 +142,13 @@ TEST(CraftDat, ForeignOrShortFilesChangeNothing) {
       {"second word not zero", second_word, unchanged},
       {"byte order swapped", swapped, unchanged},
       {"three bytes", good.substr(0, 3), unchanged},
-      {"ends inside the directory block", good.substr(0, 8259), unchanged},
-      {"ends after the directory block", good.substr(0, 8260), "0 1 [SIGN\\] [DATA\\]"},
+      {"ends inside the directory block", good.substr(0, block_end - 1), unchanged},
+      {"ends after the directory block", good.substr(0, block_end), "0 1 [SIGN\\] [DATA\\]"},
       // The patio record is cut one byte short: only full records count.
-      {"ends inside the first record", good.substr(0, party_table_at + 96), "0 1 [SIGN\\] [DATA\\]"},
-      {"ends after the first record", good.substr(0, party_table_at + 97), "2 1 [SIGN\\] [DATA\\]"},
+      {"ends inside the first record", good.substr(0, craft_party_table_at + craft_party_record_size - 1),
+       "0 1 [SIGN\\] [DATA\\]"},
+      {"ends after the first record", good.substr(0, craft_party_table_at + craft_party_record_size),
+       "2 1 [SIGN\\] [DATA\\]"},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -174,12 +163,12 @@ TEST(CraftDat, DirectoryStringsFillTheirSlotsWithoutCut) {
   std::string sign(128, 'S');   // no NUL in its slot: taken whole
   std::string data(150, 'D');   // longer than 49, NUL inside its slot
   std::string bytes = craft_dat(sign, data, {});
-  bytes.replace(data_dir_at + 192, 4, "XXXX");  // behind the slot: not part of it
+  bytes.replace(craft_data_dir_at + craft_data_dir_slot, 4, "XXXX");  // behind the slot: not part of it
   test::write_bytes(dir / "CRAFT.DAT", bytes);
   EXPECT_EQ(run_reader(dir.path, dir.path, {"A.IDX"}),
             std::vector<std::string>{"0 1 [" + sign + "] [" + data + "]"});
 
-  std::string full_data(192, 'D');
+  std::string full_data(craft_data_dir_slot, 'D');
   test::write_bytes(dir / "CRAFT.DAT", craft_dat("S\\", full_data, {}));
   EXPECT_EQ(run_reader(dir.path, dir.path, {"A.IDX"}),
             std::vector<std::string>{"0 1 [S\\] [" + full_data + "]"});

@@ -140,6 +140,12 @@ TEST(ApplySection, CountsEntriesAndStopsAtTheTableEnd) {
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "").apply_count, 1);
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "; only a comment\n").apply_count, 1);
   EXPECT_EQ(read_body(read_apply_section, "F1.IDX", "A\\x\n[TITLE]\nB\\y\n").apply_count, 2);
+  // A line whose text a NUL ends at once still takes an entry, an empty one.
+  SuiteSettings nul_line = read_body(read_apply_section, "F1.IDX", std::string("\0A\\x\nB\\y\n", 9));
+  EXPECT_EQ(nul_line.apply_count, 3);
+  EXPECT_EQ(nul_line.apply_table[1].pattern, "");
+  EXPECT_EQ(nul_line.apply_table[1].command, "");
+  EXPECT_EQ(nul_line.apply_table[2].pattern, "B");
 
   std::string body;
   for (int i = 0; i < 17; ++i) body += std::string("P") + std::to_string(i) + "\\C\n";

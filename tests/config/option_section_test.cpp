@@ -11,6 +11,8 @@
 namespace veldmor {
 namespace {
 
+using namespace std::string_literals;
+
 // Every field the [OPTION] reader may touch, one per line, so that a case
 // shows both the field it should change and any field it should not.
 std::string describe(const SuiteSettings& s) {
@@ -187,6 +189,10 @@ TEST(OptionSection, LinesThatAreNotKeysAndTheSectionEnd) {
       {"td C:\\A\n[KEYBIND]\ntd C:\\B\nim 3\n", [](auto& s) { s.work_dir = "C:\\A\\"; }},
       {"td C:\\A\ntd C:\\B\n", [](auto& s) { s.work_dir = "C:\\B\\"; }},
       {"a\nn\nm\nm+\npa\n", [](auto& s) { s.option_flags = 0x10 | 0x80 | 0x02 | 0x40 | 0x01; }},
+      // A NUL ends the line's text: the value, or the whole line.
+      {"td C:\\WO\0RK\n"s, [](auto& s) { s.work_dir = "C:\\WO\\"; }},
+      {"pt lha a $z\0 $f\n"s, [](auto& s) { s.pack_template = "lha a $z"; }},
+      {"\0td C:\\X\n"s, nothing},
   });
 }
 

@@ -85,6 +85,8 @@ TEST(TitleSection, RefusalsGiveTheirMessage) {
       {"tc#1x\ntp#1y\ntc#2", "QORV.CFG format error   no rule found in tc#2\n"},
       {"tc#1x\ntp#1", "QORV.CFG format error   no rule found in tp#1\n"},
       {"tc#1x\ntc#2y\ntp#1a\ntp#2", "QORV.CFG format error   no rule found in tp#2\n"},
+      // A NUL right after the key ends the line's text: the pattern is empty.
+      {std::string("tc#1x\ntp#1\0y\n", 13), "QORV.CFG format error   no rule found in tp#1\n"},
       // The file ends right after "tc#": no key, and an empty text.
       {"tc#1x\ntp#1y\ntc#", std::string("QORV.CFG format error   no rule found in tc#") + '\0' + "\n"},
   };

@@ -115,6 +115,13 @@ const LocatorCase locator_cases[] = {
      {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "C:\\work\\QORV.CFG", "C={root}"},
     {"the root of a mapped drive gets a single backslash", {"QORV.EXE", "QORV.CFG"}, {}, "",
      std::nullopt, "C:\\QORV.CFG", "C={root}"},
+    // No full path of such a directory reads back to it; "we/ird" beside it
+    // is another directory.
+    {"a current directory whose host name holds a backslash is named relatively",
+     {"we\\ird/QORV.EXE", "we\\ird/QORV.CFG", "we/ird/QORV.CFG"}, {}, "we\\ird", std::nullopt,
+     "QORV.CFG"},
+    {"so it is on a mapped drive", {"we\\ird/QORV.EXE", "we\\ird/QORV.CFG"}, {}, "we\\ird",
+     std::nullopt, "QORV.CFG", "C={root}"},
 };
 
 class LocatorCases : public Locator, public ::testing::WithParamInterface<LocatorCase> {};

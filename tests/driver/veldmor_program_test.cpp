@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -62,12 +63,7 @@ std::size_t title_length(const std::string& out) {
 }
 
 std::string index_file(const std::string& forum, const std::string& tail = "entries of the index") {
-  std::string bytes(110, '\0');
-  bytes.replace(0, 22, "qorv index file ver1.9");
-  bytes[55] = 3;
-  bytes.replace(57, forum.size(), forum);
-  bytes.replace(69, 5, "title");
-  return bytes + tail;
+  return test::index_file_bytes({.forum_name = forum, .body = tail});
 }
 
 // A QORV installation along PATH and a separate directory to work in.
@@ -165,6 +161,7 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
     bool exe_in_cwd, cfg_in_cwd, along_path;
     std::optional<std::string> path;  // "{qorv}" stands for the installation
     bool found;
+    std::string work_name = "work";
   };
   const Case cases[] = {
       {"both in the current directory", true, true, false, "", true},
@@ -174,10 +171,12 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
        "{qorv}", true},
       {"QORV.EXE alone in the current directory binds it", true, false, true, "{qorv}", false},
       {"PATH unset", false, false, true, std::nullopt, false},
+      {"both in a current directory whose host name holds a backslash", true, true, false, "", true,
+       "we\\ird"},
   };
   for (const auto& c : cases) {
     test::TempDir root;
-    std::string qorv = root / "qorv", work = root / "work";
+    std::string qorv = root / "qorv", work = root / c.work_name;
     test::make_dir(qorv);
     test::make_dir(work);
     if (c.along_path) {

@@ -17,6 +17,7 @@
 
 #include "index/editor_texts.h"
 #include "index/signboard_texts.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -34,18 +35,11 @@ std::string with_nuls(const char (&s)[N]) {
 const std::string good_config = "[OPTION]\nim 1\n[TITLE]\ntc#1x\ntp#1y\n";
 
 std::string index_file(const std::string& forum = "FABCD", const std::string& title = "old title") {
-  std::string bytes(110, '\0');
-  bytes.replace(0, 22, "qorv index file ver1.9");
-  bytes[55] = 3;
-  bytes.replace(57, forum.size(), forum);
-  bytes.replace(69, title.size(), title);
-  return bytes + "entries of the index";
+  return test::index_file_bytes({.forum_name = forum, .room_title = title, .body = "entries of the index"});
 }
 
 std::string room_line(int number, const std::string& title) {
-  std::string line = "  " + std::to_string(number) + "   12 (  0)";
-  line.resize(28, ' ');
-  return line + title + "\r\n";
+  return test::signboard_room_line("  " + std::to_string(number) + "   12 (  0)", title);
 }
 
 std::string signboard(const std::string& rooms) {
@@ -54,13 +48,8 @@ std::string signboard(const std::string& rooms) {
 
 // CRAFT.DAT naming C:\AIR\KANBAN\ for signboard files and `patio` a patio.
 std::string craft_dat(const std::string& patio = "ABCD_3") {
-  std::string b(23752, '\0');
-  b.replace(0, 4, std::string("\x17\x24\0\0", 4));
-  b.replace(7940, 14, "C:\\AIR\\KANBAN\\");
-  b.replace(8068, 8, "C:\\DATA\\");
-  b.replace(17544 + 16, patio.size(), patio);
-  b[17544 + 93] = 1;
-  return b;
+  return test::craft_dat_bytes(
+      {.signboard_dir = "C:\\AIR\\KANBAN\\", .data_dir = "C:\\DATA\\", .parties = {{patio, 1}}});
 }
 
 // Every file under the root: its bytes and permission bits.
@@ -168,7 +157,9 @@ TEST(BadInput, ConfigurationFiles) {
       {"one line of 1 MB", "[OPTION]\ntd " + std::string(1 << 20, 'A') + "\nim 1\n[TITLE]\ntc#1x\ntp#1y\n", 0, ""},
       {"a header line of 1 MB", "[" + std::string(1 << 20, 'O') + "]\n" + good_config, 0, ""},
       {"NUL bytes inside lines",
-       with_nuls("[OPT\0ION]\nim\0 2\n[OPTION]\nim 1\ntd C:\\WO\0RK\n[TITLE]\ntc#1x\0y\ntp#1\0\n"), 0, ""},
+       with_nuls("[OPT\0ION]\nim\0 2\n[OPTION]\nim 1\ntd C:\\WO\0RK\n[TITLE]\ntc#1x\0y\ntp#1y\0\n"), 0, ""},
+      {"a NUL right after a pattern's key leaves it no text",
+       with_nuls("[OPTION]\nim 1\n[TITLE]\ntc#1x\ntp#1\0y\n"), 1, refused + "   no rule found in tp#1\n"},
       {"no line end at the end", "[OPTION]\nim 1\n[TITLE]\ntc#1x\ntp#1y", 0, ""},
       {"a rule cut by the end of the file", "[TITLE]\ntc#1x\ntp#1y\ntc#2", 1,
        refused + "   no rule found in tc#2\n"},
@@ -225,7 +216,7 @@ TEST(BadInput, CraftDatCutAtManyOffsets) {
     auto r = run_checked(site, {"-t", "ABCD_3.IDX"}, std::nullopt, {"LOG/ABCD_3.IDX"}, label);
     EXPECT_EQ(r.exit_code, 0) << label;
     std::string after = test::read_bytes(site.log + "/ABCD_3.IDX");
-    std::string title = after.substr(69, after.find('\0', 69) - 69);
+    std::string title = after.substr(test::index_room_title_at, after.find('\0', test::index_room_title_at) - test::index_room_title_at);
     if (cut < 8260) {
       EXPECT_EQ(after, index_file()) << label;
       EXPECT_NE(r.out.find(no_signboard_title_text), std::string::npos) << label;
@@ -256,8 +247,11 @@ TEST(BadInput, SignboardWithNulsAndCtrlZ) {
       EXPECT_EQ(after, index_file()) << name << ": a room after the Ctrl-Z is not in the file";
       EXPECT_NE(r.out.find(no_signboard_title_text), std::string::npos) << name;
     } else {
-      EXPECT_EQ(after.substr(69, after.find('\0', 69) - 69), title) << name;
+      // What follows a NUL is neither stored behind the title nor shown.
+      EXPECT_EQ(after.substr(test::index_room_title_at, 40), title + std::string(40 - title.size(), '\0'))
+          << name;
       EXPECT_EQ(after.substr(110), index_file().substr(110)) << name;
+      EXPECT_EQ(r.out.find("hidden"), std::string::npos) << name;
     }
   }
 }

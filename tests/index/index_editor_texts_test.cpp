@@ -12,6 +12,7 @@
 #include "index/working_copy.h"
 #include "support/child_run.h"
 #include "support/dialogue_texts.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -38,14 +39,13 @@ TEST(EditorTexts, SomeTextsAgainstTheirBytes) {
 // A header whose text fields hold bytes behind their NULs, and data behind
 // the header: a write must change the field's bytes and nothing else.
 std::string index_file() {
-  std::string bytes(110, '\0');
-  std::string format = "qorv index file ver1.9";
-  bytes.replace(0, format.size(), format);
-  for (std::size_t i = 23; i < 55; ++i) bytes[i] = static_cast<char>(0x80 + i);
-  bytes[55] = 3;
-  bytes.replace(57, 12, std::string("FABCD\0zzzzzz", 12));
-  bytes.replace(69, 41, std::string("Old title\0", 10) + std::string(31, 'q'));
-  return bytes + "rest of the index file\x01\x02";
+  std::string leading = std::string("qorv index file ver1.9") + '\0';
+  for (std::size_t i = leading.size(); i < test::index_leading_area_size; ++i) leading += static_cast<char>(0x80 + i);
+  return test::index_file_bytes({.leading_area = leading,
+                                 .room_number = 3,
+                                 .forum_name = std::string("FABCD\0zzzzzz", 12),
+                                 .room_title = std::string("Old title\0", 10) + std::string(31, 'q'),
+                                 .body = "rest of the index file\x01\x02"});
 }
 
 struct EditRun {
@@ -97,6 +97,11 @@ EditRun run_editor(const EditSetup& setup, const std::string& input) {
   return run_editor(setup, input, dir);
 }
 
+// Where the header's fields begin, for the bytes a write changes.
+constexpr std::size_t room_number_at = test::index_room_number_at;
+constexpr std::size_t forum_name_at = test::index_forum_name_at;
+constexpr std::size_t room_title_at = test::index_room_title_at;
+
 std::string with(std::string bytes, std::size_t offset, const std::string& part) {
   return bytes.replace(offset, part.size(), part);
 }
@@ -112,7 +117,7 @@ TEST(Editor, ChoiceZeroFirstEndsWithoutQuestionOrWrite) {
 
 TEST(Editor, DisplayShowsNegativeNumbersAndFieldsWithoutNul) {
   EditSetup setup;
-  setup.file = with(index_file(), 55, "\xFF\xFF" "ABCDEFGHIJKL");  // no NUL in the forum name
+  setup.file = with(index_file(), room_number_at, "\xFF\xFF" "ABCDEFGHIJKL");  // no NUL in the forum name
   EditRun run = run_editor(setup, "0\n");
   EXPECT_EQ(run.out, announce("ABCD_3.IDX") +
                          display("ABCDEFGHIJKL", forum_room_line("-1"), "Old title") + menu() +
@@ -124,7 +129,7 @@ TEST(Editor, ForumNameChangedAndWritten) {
   EXPECT_EQ(run.result, done);
   EXPECT_EQ(run.out, start + item_prompt() + forum_name_asked("NEWNAME") + another() +
                          display("NEWNAME", forum_room_line("3"), "Old title") + final_question());
-  EXPECT_EQ(run.file, with(index_file(), 57, std::string("NEWNAME\0", 8)));
+  EXPECT_EQ(run.file, with(index_file(), forum_name_at, std::string("NEWNAME\0", 8)));
   EXPECT_EQ(run.err, "");
 }
 
@@ -136,15 +141,15 @@ TEST(Editor, FieldValuesAreCutToTheirLimits) {
   };
   const std::string t45 = "0123456789012345678901234567890123456789ABCDE";
   const Case cases[] = {
-      {"1", "ABCDEFGHIJKLM", "ABCDEFGHIJK", 57, std::string("ABCDEFGHIJK\0", 12)},
-      {"1", "", "", 57, std::string("\0", 1)},  // an empty value empties the field
-      {"2", "123", "12", 55, "\x0C\x00"},
-      {"2", "-5", "-5", 55, "\xFB\xFF"},
-      {"2", "ab", "ab", 55, std::string("\0\0", 2)},
-      {"2", " 7", " 7", 55, std::string("\x07\0", 2)},
-      {"3", t45, t45.substr(0, 40), 69, t45.substr(0, 40) + std::string("\0", 1)},
+      {"1", "ABCDEFGHIJKLM", "ABCDEFGHIJK", forum_name_at, std::string("ABCDEFGHIJK\0", 12)},
+      {"1", "", "", forum_name_at, std::string("\0", 1)},  // an empty value empties the field
+      {"2", "123", "12", room_number_at, "\x0C\x00"},
+      {"2", "-5", "-5", room_number_at, "\xFB\xFF"},
+      {"2", "ab", "ab", room_number_at, std::string("\0\0", 2)},
+      {"2", " 7", " 7", room_number_at, std::string("\x07\0", 2)},
+      {"3", t45, t45.substr(0, 40), room_title_at, t45.substr(0, 40) + std::string("\0", 1)},
       // The plain byte cut of a field may keep a lead byte alone; the user saw it.
-      {"3", std::string(39, 'a') + "会", std::string(39, 'a') + "\x89", 69,
+      {"3", std::string(39, 'a') + "会", std::string(39, 'a') + "\x89", room_title_at,
        std::string(39, 'a') + "\x89" + std::string("\0", 1)},
   };
   for (const auto& c : cases) {
@@ -164,7 +169,7 @@ TEST(Editor, RoomNumberShownAfterTheChangeAndOtherItemsAfterAYes) {
                          display("FABCD", forum_room_line("5"), "Old title") + menu() + item_prompt() +
                          room_title_asked("New") + another() +
                          display("FABCD", forum_room_line("5"), "New") + final_question());
-  EXPECT_EQ(run.file, with(with(index_file(), 55, std::string("\x05\0", 2)), 69,
+  EXPECT_EQ(run.file, with(with(index_file(), room_number_at, std::string("\x05\0", 2)), room_title_at,
                            std::string("New\0", 4)));
 }
 
@@ -217,13 +222,13 @@ TEST(Editor, EndOfInputEndsTheDialogue) {
 TEST(Editor, LongLinesKeepTheirFirstBytes) {
   // The rest of a line longer than 99 bytes is dropped, not read as the next answer.
   EditRun run = run_editor({}, "1" + std::string(150, 'y') + "\nNAME\ny\nn\ny\n");
-  EXPECT_EQ(run.file, with(index_file(), 57, std::string("NAME\0", 5)));
+  EXPECT_EQ(run.file, with(index_file(), forum_name_at, std::string("NAME\0", 5)));
 }
 
 TEST(Editor, ANulEndsWhatWasTyped) {
   // Only "AB" and its NUL are stored; the bytes behind keep what they held.
   EditRun run = run_editor({}, std::string("1\nAB\0XY\ny\nn\ny\n", 15));
-  EXPECT_EQ(run.file, with(index_file(), 57, std::string("AB\0", 3)));
+  EXPECT_EQ(run.file, with(index_file(), forum_name_at, std::string("AB\0", 3)));
   EXPECT_NE(run.out.find(forum_name_asked("AB")), std::string::npos) << run.out;
 }
 
@@ -256,9 +261,7 @@ TEST(Editor, FailedWriteIsReported) {
 // --- The room title from the signboard file --------------------------------
 
 std::string room_line(const std::string& token, const std::string& title) {
-  std::string line = token;
-  line.resize(28, ' ');
-  return line + title + "\r\n";
+  return test::signboard_room_line(token, title);
 }
 
 const std::string signboard = "ABCD forum\r\n番号　発言 (未読)  タイトル\r\n" +
@@ -273,7 +276,7 @@ TEST(Editor, SignboardTitleTaken) {
   EXPECT_EQ(run.out, start + item_prompt() + title_confirm("Room three") + another() +
                          display("FABCD", forum_room_line("3"), "Room three") + final_question());
   // Forty bytes of title and NULs; the field's last byte stays.
-  EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
+  EXPECT_EQ(run.file, with(index_file(), room_title_at, "Room three" + std::string(30, '\0')));
 }
 
 TEST(Editor, SignboardTitleDeclinedOrNotFound) {
@@ -304,14 +307,14 @@ TEST(Editor, AutoTitleWritesWithoutQuestions) {
   EditRun run = run_editor(setup, "");
   EXPECT_EQ(run.result, done);
   EXPECT_EQ(run.out, announce("ABCD_3.IDX") + title_taken("Room three"));
-  EXPECT_EQ(run.file, with(index_file(), 69, "Room three" + std::string(30, '\0')));
+  EXPECT_EQ(run.file, with(index_file(), room_title_at, "Room three" + std::string(30, '\0')));
 
   // The signboard file in the current directory when no directory is known.
   setup.signboard_here = true;
   setup.target = "ABCD%1.IDX";
   run = run_editor(setup, "");
   EXPECT_EQ(run.out, announce("ABCD%1.IDX") + title_taken("第一会議室"));
-  EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
+  EXPECT_EQ(run.file, with(index_file(), room_title_at, "第一会議室" + std::string(30, '\0')));
 
   // A name stored in lower case gives the same room and signboard file.
   setup.signboard_here = false;
@@ -338,7 +341,7 @@ TEST(Editor, HomePartyShowsNoRoomNumberAndTakesTheFirstLine) {
   // Item 2 does nothing; the title is shown with its line end.
   EXPECT_EQ(run.out, hp_start + item_prompt() + item_prompt() + title_confirm("ＨＰの題名\n") + another() +
                          display("FABCD", home_party_room_line(), "ＨＰの題名") + final_question());
-  EXPECT_EQ(run.file, with(index_file(), 69, "ＨＰの題名" + std::string(30, '\0')));
+  EXPECT_EQ(run.file, with(index_file(), room_title_at, "ＨＰの題名" + std::string(30, '\0')));
 }
 
 TEST(Editor, PatioShowsTheFixedLineAndTakesRoomOne) {
@@ -349,7 +352,7 @@ TEST(Editor, PatioShowsTheFixedLineAndTakesRoomOne) {
   std::string patio_start = announce("ABCD_3.IDX") + display("FABCD", patio_room_line(), "Old title") + menu();
   EXPECT_EQ(run.out, patio_start + item_prompt() + item_prompt() + title_confirm("第一会議室") + another() +
                          display("FABCD", patio_room_line(), "第一会議室") + final_question());
-  EXPECT_EQ(run.file, with(index_file(), 69, "第一会議室" + std::string(30, '\0')));
+  EXPECT_EQ(run.file, with(index_file(), room_title_at, "第一会議室" + std::string(30, '\0')));
 }
 
 }  // namespace

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
 namespace {
 
+constexpr std::size_t room_number_at = test::index_room_number_at;
+
 std::string sample_header_bytes() {
-  std::string bytes(index_header_size, '\0');
-  std::string format = "qorv index file ver1.9";
-  bytes.replace(0, format.size(), format);
-  for (std::size_t i = 30; i < leading_area_size; ++i) bytes[i] = static_cast<char>(i * 7);
-  bytes[room_number_offset] = 3;
-  bytes.replace(forum_name_offset, 5, "FABCD");
-  bytes.replace(room_title_offset, 5, "title");
-  bytes[109] = 'Z';  // a byte behind the title's NUL that carries nothing but must survive
-  return bytes;
+  std::string leading = "qorv index file ver1.9";
+  leading.resize(30, '\0');
+  for (std::size_t i = leading.size(); i < test::index_leading_area_size; ++i) leading += static_cast<char>(i * 7);
+  // The title field's last byte, behind its NUL, carries nothing but must survive.
+  std::string title = "title";
+  title.resize(test::index_room_title_size - 1, '\0');
+  return test::index_file_bytes({.leading_area = leading, .room_number = 3, .room_title = title + 'Z'});
 }
 
 TEST(IndexHeader, DecodeAndEncodeKeepEveryByte) {
@@ -38,19 +39,19 @@ TEST(IndexHeader, ChangingTheRoomNumberChangesOnlyOffsets55And56) {
   header.room_number = 12;
   auto encoded = encode_index_header(header);
   for (std::size_t i = 0; i < index_header_size; ++i) {
-    if (i == 55) EXPECT_EQ(encoded[i], 0x0C);
-    else if (i == 56) EXPECT_EQ(encoded[i], 0x00);
+    if (i == room_number_at) EXPECT_EQ(encoded[i], 0x0C);
+    else if (i == room_number_at + 1) EXPECT_EQ(encoded[i], 0x00);
     else EXPECT_EQ(encoded[i], bytes[i]) << "offset " << i;
   }
 }
 
 TEST(IndexHeader, RoomNumberIsSignedLittleEndian) {
   std::string bytes = sample_header_bytes();
-  bytes[55] = '\xFF';
-  bytes[56] = '\xFF';
+  bytes[room_number_at] = '\xFF';
+  bytes[room_number_at + 1] = '\xFF';
   EXPECT_EQ(decode_index_header(bytes).room_number, -1);
-  bytes[55] = '\x34';
-  bytes[56] = '\x12';
+  bytes[room_number_at] = '\x34';
+  bytes[room_number_at + 1] = '\x12';
   EXPECT_EQ(decode_index_header(bytes).room_number, 0x1234);
 }
 
@@ -92,8 +93,8 @@ TEST(IndexHeader, ReadAndWriteOnAFileReplaceOnlyTheHeader) {
   EXPECT_TRUE(write_index_header(*file, header));
   EXPECT_TRUE(close_file(*file));
   std::string expected = original;
-  expected[55] = 0x0C;
-  expected[56] = 0x00;
+  expected[room_number_at] = 0x0C;
+  expected[room_number_at + 1] = 0x00;
   EXPECT_EQ(test::read_bytes(path), expected);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "index/signboard_texts.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -47,9 +48,7 @@ TEST(SignboardTexts, ColumnHeaderIsSixteenShiftJisBytes) {
 
 // A room line: the first token, then blanks up to the title at offset 28.
 std::string room_line(const std::string& token, const std::string& title) {
-  std::string line = token;
-  line.resize(28, ' ');
-  return line + title + "\n";
+  return test::signboard_room_line(token, title, "\n");
 }
 
 const std::string column_header = "番号　発言 (未読)  タイトル\n";
@@ -68,7 +67,9 @@ TEST(SignboardReader, RoomLineBelowTheColumnHeader) {
       "  4\n" +  // shorter than 28 bytes
       room_line("x5", "no leading digits") +
       room_line("7", "会議室の題名") +
-      room_line("-8", "minus eight");
+      room_line("-8", "minus eight") +
+      room_line("6", std::string("One\0hidden", 10)) +  // a NUL ends the line's text
+      std::string("12\0", 3) + std::string(30, ' ') + "behind a NUL\n";
   struct Case { int wanted; bool found; std::string title; };
   const Case cases[] = {
       {1, true, "room one"},
@@ -78,6 +79,8 @@ TEST(SignboardReader, RoomLineBelowTheColumnHeader) {
       {0, true, ""},                 // the dashes line has no leading digits
       {7, true, "会議室の題名"},
       {-8, true, "minus eight"},
+      {6, true, "One"},
+      {12, true, ""},
       {5, false, ""},
       {9, false, ""},
   };
@@ -130,6 +133,11 @@ TEST(SignboardReader, HomePartyTakesTheFirstLine) {
   EXPECT_EQ(t.title, std::string(39, 'h'));
 
   EXPECT_FALSE(find_signboard_title("", ForumKind::HomeParty, 0).found);
+  // A NUL ends what is shown and what is stored, line end and all.
+  t = find_signboard_title(std::string("HP\0title\n", 9), ForumKind::HomeParty, 0);
+  EXPECT_EQ(t.shown, "HP");
+  EXPECT_EQ(t.title, "HP");
+
   t = find_signboard_title("\nsecond\n", ForumKind::HomeParty, 0);
   EXPECT_TRUE(t.found);
   EXPECT_EQ(t.title, "");

@@ -18,6 +18,7 @@
 #include "platform/dir_lock.h"
 #include "platform/host_path.h"
 #include "support/child_run.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -42,18 +43,16 @@ void write_script(const std::string& path, const std::string& body) {
 
 // A 110-byte header with the magic, then a body that tells the files apart.
 std::string index_file(const std::string& tag, std::int16_t room = 3) {
-  std::string bytes = std::string("qorv index file ver1.9") + std::string(33, '\0');
-  bytes += static_cast<char>(room & 0xFF);
-  bytes += static_cast<char>((room >> 8) & 0xFF);
-  bytes += std::string("FORUM") + std::string(7, '\0');
-  bytes += std::string("TITLE ") + tag + std::string(41 - 6 - tag.size(), '\0');
-  for (int i = 0; i < 40; ++i) bytes += "body of " + tag + " ";
-  return bytes;
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "body of " + tag + " ";
+  return test::index_file_bytes(
+      {.room_number = room, .forum_name = "FORUM", .room_title = "TITLE " + tag, .body = body});
 }
 
 std::string with_room(std::string bytes, std::int16_t room) {
-  bytes[55] = static_cast<char>(room & 0xFF);
-  bytes[56] = static_cast<char>((room >> 8) & 0xFF);
+  auto number = static_cast<std::uint16_t>(room);
+  bytes[test::index_room_number_at] = static_cast<char>(number & 0xFF);
+  bytes[test::index_room_number_at + 1] = static_cast<char>(number >> 8);
   return bytes;
 }
 

@@ -18,6 +18,9 @@ using test::TempDir;
 // Files written behind the layer's back: its cached listings are dropped.
 const auto write_bytes = test::write_bytes_behind_layer;
 
+// A command line as typed: split at blanks into literal words, then run.
+int run_line(const std::string& line) { return run_command(split_command_words(line)); }
+
 void write_script(const std::string& path, const std::string& body) {
   write_bytes(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
@@ -63,7 +66,7 @@ TEST_F(CommandRun, HostileFileNameReachesTheProgramAsOneArgument) {
   std::string dos_path = dir.path + "\\sub\\" + hostile;
   std::vector<CommandWord> words = {literal_word("argdump"),
                                     CommandWord{{"--in=\\", false}, {dos_path, true}},
-                                    path_word(dos_path)};
+                                    CommandWord{{dos_path, true}}};
   ::testing::internal::CaptureStdout();
   int status = run_command(words);
   console_flush();
@@ -93,7 +96,7 @@ TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_command_line(c.line), c.status);
+    EXPECT_EQ(run_line(c.line), c.status);
     console_flush();
     ::testing::internal::GetCapturedStderr();
   }
@@ -102,7 +105,7 @@ TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
 TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
   PathGuard path(bin);
   ::testing::internal::CaptureStderr();
-  int status = run_command_line("NOSUCHPROG a b");
+  int status = run_line("NOSUCHPROG a b");
   console_flush();
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(status, 0);
@@ -110,7 +113,7 @@ TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
   // Not executable: not a program either.
   write_bytes(bin + "/notexec", "#!/bin/sh\nexit 0\n");
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_command_line("notexec"), 0);
+  EXPECT_NE(run_line("notexec"), 0);
   console_flush();
   ::testing::internal::GetCapturedStderr();
 }
@@ -120,13 +123,13 @@ TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
   PathGuard path(bin);
   write_bytes(dir / "in.txt", "from-input\n");
   std::string out = dir / "out.txt";
-  EXPECT_EQ(run_command_line("echoer <" + dir / "in.txt" + " >" + out), 0);
+  EXPECT_EQ(run_line("echoer <" + dir / "in.txt" + " >" + out), 0);
   EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\n");
-  EXPECT_EQ(run_command_line("echoer < " + dir / "in.txt" + " >> " + out), 0);
+  EXPECT_EQ(run_line("echoer < " + dir / "in.txt" + " >> " + out), 0);
   EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\nout-line\nfrom-input\n");
 
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_command({literal_word("echoer"), literal_word("<"), path_word(dir / "in.txt"),
+  EXPECT_EQ(run_command({literal_word("echoer"), literal_word("<"), CommandWord{{dir / "in.txt", true}},
                          literal_word(">Nul")}),
             0);
   console_flush();
@@ -135,7 +138,7 @@ TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
   EXPECT_FALSE(file_exists(dir / "Nul"));
 
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_command_line("echoer <" + dir / "missing.txt"), 0);
+  EXPECT_NE(run_line("echoer <" + dir / "missing.txt"), 0);
   console_flush();
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.txt"), std::string::npos);
 }
@@ -149,7 +152,7 @@ TEST_F(CommandRun, OutputIsNeverRedirectedOntoAReadOnlyFile) {
     write_bytes(locked, "kept");
     ::chmod(locked.c_str(), 0444);
     ::testing::internal::CaptureStderr();
-    EXPECT_NE(run_command_line(std::string("echoer ") + sign + dir.path + "\\locked.txt"), 0);
+    EXPECT_NE(run_line(std::string("echoer ") + sign + dir.path + "\\locked.txt"), 0);
     console_flush();
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("read-only"), std::string::npos) << err;
@@ -163,14 +166,14 @@ TEST_F(CommandRun, BuiltinCopyBothFormsAndFailures) {
   write_bytes(src, std::string("index\0bytes\x1a\r\n", 15));
   EXPECT_EQ(run_command({literal_word("Copy"), CommandWord{{src, true}, {",", false}, {dir / "one", true}}}), 0);
   EXPECT_EQ(read_bytes(dir / "one"), read_bytes(src));
-  EXPECT_EQ(run_command_line("COPY " + dir / "one" + " " + dir / "two"), 0);
+  EXPECT_EQ(run_line("COPY " + dir / "one" + " " + dir / "two"), 0);
   EXPECT_EQ(read_bytes(dir / "two"), read_bytes(src));
 
   write_bytes(dir / "kept", "old");
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_command_line("copy " + dir / "missing," + dir / "kept"), 0);
-  EXPECT_NE(run_command_line("copy " + src + "," + dir / "nodir/x"), 0);
-  EXPECT_NE(run_command_line("copy " + src), 0);
+  EXPECT_NE(run_line("copy " + dir / "missing," + dir / "kept"), 0);
+  EXPECT_NE(run_line("copy " + src + "," + dir / "nodir/x"), 0);
+  EXPECT_NE(run_line("copy " + src), 0);
   console_flush();
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("missing"), std::string::npos) << err;

@@ -47,8 +47,8 @@ TEST(CommandPlan, SplitsAtBlanksAndTakesOutRedirections) {
 }
 
 TEST(CommandPlan, EmptyWordsDropAndPathsNeverRedirect) {
-  std::vector<CommandWord> words = {literal_word("prog"), path_word(""), literal_word("x"),
-                                    CommandWord{{"", false}, {"", true}}, path_word(">NUL")};
+  std::vector<CommandWord> words = {literal_word("prog"), CommandWord{{"", true}}, literal_word("x"),
+                                    CommandWord{{"", false}, {"", true}}, CommandWord{{">NUL", true}}};
   CommandPlan plan = plan_command(words);
   EXPECT_EQ(words_as_text(plan.args), "[prog][x][>NUL]");
   EXPECT_FALSE(plan.output);

@@ -69,7 +69,7 @@ TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
   test::TempDir dir;
   std::string prefix = dir.path + "/";
   std::string script = dir / "arc";
-  test::write_bytes(script, "#!/bin/sh\nkill -KILL $PPID\nsleep 1\ntouch \"$1\"\n");
+  test::write_bytes(script, "#!/bin/sh\nsleep 1 &\nkill -KILL $PPID\nwait\ntouch \"$1\"\n");
   ::chmod(script.c_str(), 0755);
   std::string marker = dir / "written";
 
@@ -85,7 +85,8 @@ TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   forget_directory_cache();
 
-  // The script's sleep still holds the lock it inherited.
+  // The script's sleep, started before the kill, still holds the lock it
+  // inherited.
   EXPECT_EQ(lock_directory(prefix, 0).outcome, DirLockOutcome::Taken);
   auto start = Clock::now();
   DirLockResult later = lock_directory(prefix, 4000);

@@ -217,5 +217,28 @@ TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
   }
 }
 
+TEST(DosFiles, CurrentDirectoryPrefixIsAPathTheLayerReadsBackToIt) {
+  test::TempDir tmp;
+  // "ab\x82": a host name that ends in a Shift-JIS lead byte, which would take
+  // a '\' after it as its second byte.
+  for (const char* dir : {"c/WORK", "c/we\\ird", "c/we/ird", "c/ab\x82"}) test::make_dir(tmp / dir);
+  struct Case { std::string drives, cwd, prefix; };
+  const Case cases[] = {
+      {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK\\"},
+      {"C=" + tmp / "c", tmp / "c", "C:\\"},
+      {"", tmp / "c/WORK", tmp / "c/WORK/"},
+      {"C=" + tmp / "c", tmp / "c/ab\x82", tmp / "c/ab\x82/"},
+      {"C=" + tmp / "c", tmp / "c/we\\ird", ""},
+      {"", tmp / "c/we\\ird", ""},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv drives("VELDMOR_DRIVES", c.drives);
+    test::ScopedCwd cwd(c.cwd);
+    forget_directory_cache();
+    EXPECT_EQ(current_directory_prefix(), c.prefix) << c.drives << " in " << c.cwd;
+  }
+  forget_directory_cache();
+}
+
 }  // namespace
 }  // namespace veldmor

@@ -12,9 +12,12 @@ namespace {
 struct SearchDir : ::testing::Test {
   SearchDir() {
     for (const char* name : {"ABCD_3.IDX", "abcd_4.idx", "FO.IDX", "FOO.IDX", "FOO", "FOO.TXT",
-                             "LONGNAME1.IDX", ".HIDDEN.IDX"}) {
+                             "LONGNAME1.IDX", ".HIDDEN.IDX", "W\\X.IDX", "BAR.", "BAR"}) {
       test::write_bytes(tmp / name, name);
     }
+    // Where "W\X.IDX" and "BAR." would lead when read as DOS paths.
+    test::make_dir(tmp / "W");
+    test::write_bytes(tmp / "W/X.IDX", "x");
     test::make_dir(tmp / "SUB.IDX");
     test::write_bytes(tmp / "SUB.IDX/IN.IDX", "x");
     EXPECT_EQ(::symlink((tmp / "FOO.IDX").c_str(), (tmp / "LINK.IDX").c_str()), 0);
@@ -29,9 +32,10 @@ using Names = std::vector<std::string>;
 TEST_F(SearchDir, ReportsNormalFilesInByteOrderAsStored) {
   struct Case { std::string pattern; Names names; };
   const Case cases[] = {
+      // Not "W\X.IDX": read as a DOS path it names X.IDX in W.
       {"*.IDX", {"ABCD_3.IDX", "FO.IDX", "FOO.IDX", "LINK.IDX", "LONGNAME1.IDX", "abcd_4.idx"}},
       {"FOO.*", {"FOO", "FOO.IDX", "FOO.TXT"}},
-      {"*", {"FOO"}},
+      {"*", {"BAR", "FOO"}},  // not "BAR.", which names BAR in DOS form
       {"F?O.IDX", {"FOO.IDX"}},
       {"abcd_?.IDX", {"ABCD_3.IDX", "abcd_4.idx"}},
       {"LONGNAME.*", {}},

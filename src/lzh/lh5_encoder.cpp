@@ -1,0 +1,590 @@
+#include "lzh/lh5_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace veldmor {
+
+namespace {
+
+constexpr int window_size = 8192;    // the distances 1..8192
+constexpr int max_match = 256;
+constexpr int min_match = 3;
+constexpr int nc = 510;              // 256 literals + 254 match lengths
+constexpr int np = 14;               // offset codes of an 8 KB window
+constexpr int nt = 19;               // codes of the C table's lengths
+constexpr int max_code_length = 16;
+constexpr int cbit = 9;
+constexpr int pbit = 4;
+constexpr int tbit = 5;
+constexpr std::size_t max_block_codes = 65535;
+constexpr std::size_t block_step_codes = 2048;  // where new tables may start
+
+constexpr int hash_bits = 15;
+constexpr int chain_mask = 2 * window_size - 1;  // chains reach back one window
+// Candidates looked at per position: the lazy parse, then the priced ones.
+constexpr int lazy_chain = 1024;
+constexpr int priced_chain = 32;
+constexpr int priced_passes = 1;
+
+// A literal (sym < 256) or a match: sym = 256 + length - 3, dist = distance - 1.
+struct Code {
+  std::uint16_t sym;
+  std::uint16_t dist;
+};
+
+int bit_length(unsigned v) {
+  int n = 0;
+  while (v) {
+    ++n;
+    v >>= 1;
+  }
+  return n;
+}
+
+// The offset code of a distance - 1: its bit length.
+int p_symbol(unsigned dist) { return bit_length(dist); }
+
+struct BitWriter {
+  std::string out;
+  std::uint64_t acc = 0;
+  int pending = 0;
+  std::uint64_t bits = 0;
+
+  void put(int count, std::uint32_t value) {
+    if (count == 0) return;
+    bits += static_cast<std::uint64_t>(count);
+    acc = (acc << count) | (value & ((std::uint64_t{1} << count) - 1));
+    pending += count;
+    while (pending >= 8) {
+      pending -= 8;
+      out += static_cast<char>((acc >> pending) & 0xFF);
+    }
+    acc &= (std::uint64_t{1} << pending) - 1;
+  }
+  void flush() {
+    if (pending > 0) put(8 - pending, 0);
+  }
+};
+
+// Huffman code lengths limited to max_code_length; all zero when fewer than
+// two symbols occur (such a table is written as a single symbol).
+std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
+  std::vector<std::uint8_t> len(static_cast<std::size_t>(n), 0);
+  // The leaves in order of weight; inner nodes are made in that order too,
+  // so two queues build the tree without a heap.
+  std::vector<std::pair<std::uint64_t, int>> leaves;
+  for (int i = 0; i < n; ++i) {
+    if (freq[i] > 0) leaves.push_back({freq[i], i});
+  }
+  if (leaves.size() < 2) return len;
+  std::sort(leaves.begin(), leaves.end());
+  std::size_t m = leaves.size();
+  std::vector<std::uint64_t> weight(2 * m - 1);
+  std::vector<std::size_t> parent(2 * m - 1, 0);
+  for (std::size_t i = 0; i < m; ++i) weight[i] = leaves[i].first;
+  std::size_t next_leaf = 0, next_inner = m, next = m;
+  auto pick = [&] {
+    if (next_leaf < m && (next_inner >= next || weight[next_leaf] <= weight[next_inner])) return next_leaf++;
+    return next_inner++;
+  };
+  while (next < 2 * m - 1) {
+    std::size_t a = pick();
+    std::size_t b = pick();
+    weight[next] = weight[a] + weight[b];
+    parent[a] = next;
+    parent[b] = next;
+    ++next;
+  }
+  std::vector<int> depth(2 * m - 1, 0);
+  for (std::size_t i = 2 * m - 2; i-- > 0;) depth[i] = depth[parent[i]] + 1;
+  // Count the leaves per length; fold lengths beyond the limit back in, as
+  // the classic LHA writer does, keeping the code complete.
+  std::array<std::uint32_t, 64> count{};
+  for (std::size_t i = 0; i < m; ++i) ++count[static_cast<std::size_t>(std::min(depth[i], 63))];
+  for (int l = max_code_length + 1; l < 64; ++l) {
+    count[max_code_length] += count[static_cast<std::size_t>(l)];
+    count[static_cast<std::size_t>(l)] = 0;
+  }
+  std::uint64_t kraft = 0;
+  for (int l = 1; l <= max_code_length; ++l) kraft += std::uint64_t{count[static_cast<std::size_t>(l)]} << (max_code_length - l);
+  while (kraft > (std::uint64_t{1} << max_code_length)) {
+    --count[max_code_length];
+    for (int l = max_code_length - 1; l > 0; --l) {
+      if (count[static_cast<std::size_t>(l)] > 0) {
+        --count[static_cast<std::size_t>(l)];
+        count[static_cast<std::size_t>(l + 1)] += 2;
+        break;
+      }
+    }
+    --kraft;
+  }
+  // The most frequent symbols get the shortest codes.
+  std::size_t k = m;
+  for (int l = 1; l <= max_code_length; ++l) {
+    for (std::uint32_t c = 0; c < count[static_cast<std::size_t>(l)]; ++c) {
+      len[static_cast<std::size_t>(leaves[--k].second)] = static_cast<std::uint8_t>(l);
+    }
+  }
+  return len;
+}
+
+// Canonical codes: by length, then by symbol.
+std::vector<std::uint16_t> make_codes(const std::vector<std::uint8_t>& len) {
+  std::array<std::uint32_t, max_code_length + 2> count{};
+  for (auto l : len) ++count[l];
+  count[0] = 0;
+  std::array<std::uint32_t, max_code_length + 2> start{};
+  std::uint32_t code = 0;
+  for (int l = 1; l <= max_code_length; ++l) {
+    code = (code + count[static_cast<std::size_t>(l - 1)]) << 1;
+    start[static_cast<std::size_t>(l)] = code;
+  }
+  std::vector<std::uint16_t> codes(len.size(), 0);
+  for (std::size_t s = 0; s < len.size(); ++s) {
+    if (len[s] > 0) codes[s] = static_cast<std::uint16_t>(start[len[s]]++);
+  }
+  return codes;
+}
+
+// The single symbol of a table with fewer than two in use (0 when none).
+int single_symbol(const std::uint32_t* freq, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (freq[i] > 0) return i;
+  }
+  return 0;
+}
+
+bool has_lengths(const std::vector<std::uint8_t>& len) {
+  return std::any_of(len.begin(), len.end(), [](std::uint8_t l) { return l > 0; });
+}
+
+// A T or P table's lengths: 3 bits each, 7 and more extended by 1 bits ended
+// by a 0; after the `special`th length a 2-bit count of zeros that follow.
+void write_pt_lengths(BitWriter& w, const std::vector<std::uint8_t>& len, int nbit, int special) {
+  int n = static_cast<int>(len.size());
+  while (n > 0 && len[static_cast<std::size_t>(n - 1)] == 0) --n;
+  w.put(nbit, static_cast<std::uint32_t>(n));
+  int i = 0;
+  while (i < n) {
+    int k = len[static_cast<std::size_t>(i++)];
+    if (k <= 6) {
+      w.put(3, static_cast<std::uint32_t>(k));
+    } else {
+      w.put(k - 3, ((1u << (k - 3)) - 1) & ~1u);
+    }
+    if (i == special) {
+      while (i < 6 && i < n && len[static_cast<std::size_t>(i)] == 0) ++i;
+      w.put(2, static_cast<std::uint32_t>((i - 3) & 3));
+    }
+  }
+}
+
+// Walks the C lengths as the T table codes them, calling `emit(t_symbol,
+// extra_bits, extra_value)` for each code.
+template <typename Emit>
+void walk_c_lengths(const std::vector<std::uint8_t>& c_len, Emit emit) {
+  int n = nc;
+  while (n > 0 && c_len[static_cast<std::size_t>(n - 1)] == 0) --n;
+  int i = 0;
+  while (i < n) {
+    int k = c_len[static_cast<std::size_t>(i++)];
+    if (k == 0) {
+      int run = 1;
+      while (i < n && c_len[static_cast<std::size_t>(i)] == 0) {
+        ++i;
+        ++run;
+      }
+      if (run <= 2) {
+        for (int r = 0; r < run; ++r) emit(0, 0, 0u);
+      } else if (run <= 18) {
+        emit(1, 4, static_cast<std::uint32_t>(run - 3));
+      } else if (run == 19) {
+        emit(0, 0, 0u);
+        emit(1, 4, 15u);
+      } else {
+        emit(2, cbit, static_cast<std::uint32_t>(run - 20));
+      }
+    } else {
+      emit(k + 2, 0, 0u);
+    }
+  }
+}
+
+int c_table_count(const std::vector<std::uint8_t>& c_len) {
+  int n = nc;
+  while (n > 0 && c_len[static_cast<std::size_t>(n - 1)] == 0) --n;
+  return n;
+}
+
+struct BlockStats {
+  std::array<std::uint32_t, nc> c{};
+  std::array<std::uint32_t, np> p{};
+  std::uint64_t extra_bits = 0;
+  std::size_t count = 0;
+
+  void add(const Code& code) {
+    ++c[code.sym];
+    ++count;
+    if (code.sym >= 256) {
+      int s = p_symbol(code.dist);
+      ++p[static_cast<std::size_t>(s)];
+      extra_bits += static_cast<std::uint64_t>(s > 1 ? s - 1 : 0);
+    }
+  }
+  void add(const BlockStats& o) {
+    for (int i = 0; i < nc; ++i) c[static_cast<std::size_t>(i)] += o.c[static_cast<std::size_t>(i)];
+    for (int i = 0; i < np; ++i) p[static_cast<std::size_t>(i)] += o.p[static_cast<std::size_t>(i)];
+    extra_bits += o.extra_bits;
+    count += o.count;
+  }
+};
+
+// The tables of a block, ready to code it.
+struct BlockTables {
+  std::vector<std::uint8_t> c_len, p_len, t_len;
+  std::vector<std::uint16_t> c_code, p_code, t_code;
+  int c_single = 0, p_single = 0, t_single = 0;
+  bool c_one = false, p_one = false, t_one = false;
+  std::array<std::uint32_t, nt> t_freq{};
+};
+
+BlockTables make_tables(const BlockStats& s) {
+  BlockTables t;
+  t.c_len = make_lengths(s.c.data(), nc);
+  t.c_one = !has_lengths(t.c_len);
+  t.c_single = single_symbol(s.c.data(), nc);
+  t.c_code = make_codes(t.c_len);
+  if (!t.c_one) {
+    walk_c_lengths(t.c_len, [&](int sym, int, std::uint32_t) { ++t.t_freq[static_cast<std::size_t>(sym)]; });
+  }
+  t.t_len = make_lengths(t.t_freq.data(), nt);
+  t.t_one = !has_lengths(t.t_len);
+  t.t_single = single_symbol(t.t_freq.data(), nt);
+  t.t_code = make_codes(t.t_len);
+  t.p_len = make_lengths(s.p.data(), np);
+  t.p_one = !has_lengths(t.p_len);
+  t.p_single = single_symbol(s.p.data(), np);
+  t.p_code = make_codes(t.p_len);
+  return t;
+}
+
+void write_tables(BitWriter& w, const BlockTables& t) {
+  if (t.c_one) {
+    w.put(tbit, 0);
+    w.put(tbit, 0);
+    w.put(cbit, 0);
+    w.put(cbit, static_cast<std::uint32_t>(t.c_single));
+  } else {
+    if (t.t_one) {
+      w.put(tbit, 0);
+      w.put(tbit, static_cast<std::uint32_t>(t.t_single));
+    } else {
+      write_pt_lengths(w, t.t_len, tbit, 3);
+    }
+    w.put(cbit, static_cast<std::uint32_t>(c_table_count(t.c_len)));
+    walk_c_lengths(t.c_len, [&](int sym, int extra, std::uint32_t value) {
+      w.put(t.t_len[static_cast<std::size_t>(sym)], t.t_code[static_cast<std::size_t>(sym)]);
+      w.put(extra, value);
+    });
+  }
+  if (t.p_one) {
+    w.put(pbit, 0);
+    w.put(pbit, static_cast<std::uint32_t>(t.p_single));
+  } else {
+    write_pt_lengths(w, t.p_len, pbit, -1);
+  }
+}
+
+// The size in bits of a block with these statistics.
+std::uint64_t block_bits(const BlockStats& s) {
+  BlockTables t = make_tables(s);
+  BitWriter w;
+  write_tables(w, t);
+  std::uint64_t bits = 16 + w.bits + s.extra_bits;
+  for (int i = 0; i < nc; ++i) bits += std::uint64_t{s.c[static_cast<std::size_t>(i)]} * t.c_len[static_cast<std::size_t>(i)];
+  for (int i = 0; i < np; ++i) bits += std::uint64_t{s.p[static_cast<std::size_t>(i)]} * t.p_len[static_cast<std::size_t>(i)];
+  return bits;
+}
+
+void write_block(BitWriter& w, const Code* codes, std::size_t count, const BlockStats& s) {
+  BlockTables t = make_tables(s);
+  w.put(16, static_cast<std::uint32_t>(count));
+  write_tables(w, t);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Code& c = codes[i];
+    w.put(t.c_len[c.sym], t.c_code[c.sym]);
+    if (c.sym >= 256) {
+      int ps = p_symbol(c.dist);
+      w.put(t.p_len[static_cast<std::size_t>(ps)], t.p_code[static_cast<std::size_t>(ps)]);
+      if (ps > 1) w.put(ps - 1, c.dist & ((1u << (ps - 1)) - 1));
+    }
+  }
+}
+
+// The match finder: hash chains over the last window of positions.
+struct MatchFinder {
+  std::string_view data;
+  int max_chain;
+  std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
+  std::vector<std::int32_t> prev = std::vector<std::int32_t>(chain_mask + 1, -1);
+
+  std::uint32_t hash(std::size_t i) const {
+    std::uint32_t v = static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(data[i + 2])) << 16;
+    return (v * 2654435761u) >> (32 - hash_bits);
+  }
+  void insert(std::size_t i) {
+    if (i + min_match > data.size()) return;
+    std::uint32_t h = hash(i);
+    prev[i & chain_mask] = head[h];
+    head[h] = static_cast<std::int32_t>(i);
+  }
+  // Every match at i that is longer than the nearer ones, nearest first:
+  // for any length, the first entry at least that long is its nearest
+  // match.
+  void find_all(std::size_t i, std::vector<std::pair<int, int>>& out) const {
+    out.clear();
+    if (i + min_match > data.size()) return;
+    int best = min_match - 1;
+    std::size_t limit = i > static_cast<std::size_t>(window_size) ? i - window_size : 0;
+    int max_len = static_cast<int>(std::min<std::size_t>(max_match, data.size() - i));
+    const char* here = data.data() + i;
+    std::int32_t p = head[hash(i)];
+    for (int chain = max_chain; p >= 0 && static_cast<std::size_t>(p) >= limit && chain > 0; --chain) {
+      const char* there = data.data() + p;
+      if (there[best] == here[best] && there[0] == here[0]) {
+        int len = 0;
+        while (len < max_len && there[len] == here[len]) ++len;
+        if (len > best) {
+          best = len;
+          out.push_back({len, static_cast<int>(i - static_cast<std::size_t>(p))});
+          if (len == max_len) break;
+        }
+      }
+      p = prev[static_cast<std::size_t>(p) & chain_mask];
+    }
+  }
+  // The longest match at i (the nearest of equal length); length 0 if none.
+  int find(std::size_t i, int& dist) const {
+    if (i + min_match > data.size()) return 0;
+    int best = 0;
+    std::size_t limit = i > static_cast<std::size_t>(window_size) ? i - window_size : 0;
+    int max_len = static_cast<int>(std::min<std::size_t>(max_match, data.size() - i));
+    const char* here = data.data() + i;
+    std::int32_t p = head[hash(i)];
+    for (int chain = max_chain; p >= 0 && static_cast<std::size_t>(p) >= limit && chain > 0; --chain) {
+      const char* there = data.data() + p;
+      if (there[best] == here[best] && there[0] == here[0]) {
+        int len = 0;
+        while (len < max_len && there[len] == here[len]) ++len;
+        if (len > best) {
+          best = len;
+          dist = static_cast<int>(i - static_cast<std::size_t>(p));
+          if (len == max_len) break;
+        }
+      }
+      p = prev[static_cast<std::size_t>(p) & chain_mask];
+    }
+    return best >= min_match ? best : 0;
+  }
+};
+
+// A short match far away costs more than its bytes as literals.
+bool worth_it(int len, int dist) { return len > min_match || dist <= 4096; }
+
+std::vector<Code> parse(std::string_view data) {
+  std::vector<Code> codes;
+  codes.reserve(data.size() / 2 + 16);
+  MatchFinder f{data, lazy_chain};
+  std::size_t i = 0;
+  int dist = 0;
+  int len = f.find(0, dist);
+  f.insert(0);
+  while (i < data.size()) {
+    if (len > 0 && !worth_it(len, dist)) len = 0;
+    if (len == 0) {
+      codes.push_back({static_cast<unsigned char>(data[i]), 0});
+      ++i;
+      len = f.find(i, dist);
+      f.insert(i);
+      continue;
+    }
+    // Lazy matching: a longer match at the next byte wins over
+    // this one, which becomes a literal.
+    if (len < max_match && i + 1 < data.size()) {
+      int next_dist = 0;
+      int next_len = f.find(i + 1, next_dist);
+      if (next_len > len && worth_it(next_len, next_dist)) {
+        codes.push_back({static_cast<unsigned char>(data[i]), 0});
+        ++i;
+        f.insert(i);
+        len = next_len;
+        dist = next_dist;
+        continue;
+      }
+    }
+    codes.push_back({static_cast<std::uint16_t>(256 + len - min_match), static_cast<std::uint16_t>(dist - 1)});
+    for (int k = 1; k < len; ++k) f.insert(i + static_cast<std::size_t>(k));
+    i += static_cast<std::size_t>(len);
+    len = f.find(i, dist);
+    f.insert(i);
+  }
+  return codes;
+}
+
+// Prices in bits of every literal, length and offset code, from the codes
+// of an earlier parse (every symbol counted once more, so none is free).
+struct Prices {
+  std::vector<std::uint8_t> c, p;
+  std::uint32_t distance(int dist) const {
+    int s = p_symbol(static_cast<unsigned>(dist - 1));
+    return p[static_cast<std::size_t>(s)] + static_cast<std::uint32_t>(s > 1 ? s - 1 : 0);
+  }
+  std::uint32_t match(int len, int dist) const {
+    return c[static_cast<std::size_t>(256 + len - min_match)] + distance(dist);
+  }
+};
+
+Prices prices_of(const std::vector<Code>& codes) {
+  std::array<std::uint32_t, nc> cf;
+  std::array<std::uint32_t, np> pf;
+  cf.fill(1);
+  pf.fill(1);
+  for (const Code& c : codes) {
+    ++cf[c.sym];
+    if (c.sym >= 256) ++pf[static_cast<std::size_t>(p_symbol(c.dist))];
+  }
+  return Prices{make_lengths(cf.data(), nc), make_lengths(pf.data(), np)};
+}
+
+constexpr std::size_t optimal_segment = 65536;  // positions priced at a time
+constexpr int take_at_once = 192;                // a match this long is taken as it is
+
+// The cheapest parse under the prices: over each segment, the least total
+// price to reach every position, from a literal or any match before it.
+std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
+  std::vector<Code> codes;
+  codes.reserve(data.size() / 2 + 16);
+  MatchFinder f{data, priced_chain};
+  std::vector<std::pair<int, int>> matches;
+  constexpr std::uint32_t unreached = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> price;
+  std::vector<std::uint16_t> step_len, step_dist;
+  std::vector<Code> reversed;
+  for (std::size_t start = 0; start < data.size(); start += optimal_segment) {
+    std::size_t n = std::min(optimal_segment, data.size() - start);
+    price.assign(n + 1, unreached);
+    step_len.assign(n + 1, 0);
+    step_dist.assign(n + 1, 0);
+    price[0] = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t i = start + k;
+      std::uint32_t lit = price[k] + prices.c[static_cast<unsigned char>(data[i])];
+      if (lit < price[k + 1]) {
+        price[k + 1] = lit;
+        step_len[k + 1] = 1;
+      }
+      f.find_all(i, matches);
+      f.insert(i);
+      if (matches.empty()) continue;
+      int longest = std::min<int>(matches.back().first, static_cast<int>(n - k));
+      if (longest >= take_at_once) {
+        // Long runs: the longest match, its positions not priced.
+        int dist = matches.back().second;
+        std::uint32_t total = price[k] + prices.match(longest, dist);
+        if (total < price[k + static_cast<std::size_t>(longest)]) {
+          price[k + static_cast<std::size_t>(longest)] = total;
+          step_len[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(longest);
+          step_dist[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(dist);
+        }
+        for (int j = 1; j < longest; ++j) f.insert(i + static_cast<std::size_t>(j));
+        k += static_cast<std::size_t>(longest) - 1;
+        continue;
+      }
+      // Each entry serves the lengths above the one before it.
+      int len = min_match;
+      for (const auto& [entry_len, dist] : matches) {
+        std::uint32_t base = price[k] + prices.distance(dist);
+        int top = std::min(entry_len, longest);
+        for (; len <= top; ++len) {
+          std::uint32_t total = base + prices.c[static_cast<std::size_t>(256 + len - min_match)];
+          std::size_t to = k + static_cast<std::size_t>(len);
+          if (total < price[to]) {
+            price[to] = total;
+            step_len[to] = static_cast<std::uint16_t>(len);
+            step_dist[to] = static_cast<std::uint16_t>(dist);
+          }
+        }
+      }
+    }
+    reversed.clear();
+    for (std::size_t k = n; k > 0;) {
+      int len = step_len[k];
+      if (len == 1) {
+        reversed.push_back({static_cast<unsigned char>(data[start + k - 1]), 0});
+      } else {
+        reversed.push_back({static_cast<std::uint16_t>(256 + len - min_match), static_cast<std::uint16_t>(step_dist[k] - 1)});
+      }
+      k -= static_cast<std::size_t>(len);
+    }
+    codes.insert(codes.end(), reversed.rbegin(), reversed.rend());
+  }
+  return codes;
+}
+
+// The codes in blocks: steps of codes are joined while one table serves
+// them better than a new one would.
+std::string write_blocks(const std::vector<Code>& codes) {
+  BitWriter w;
+  std::size_t start = 0;
+  BlockStats block;
+  std::uint64_t block_cost = 0;
+  for (std::size_t at = 0; at < codes.size(); at += block_step_codes) {
+    std::size_t end = std::min(codes.size(), at + block_step_codes);
+    BlockStats step;
+    for (std::size_t k = at; k < end; ++k) step.add(codes[k]);
+    if (block.count == 0) {
+      block = step;
+      block_cost = block_bits(block);
+      continue;
+    }
+    BlockStats joined = block;
+    joined.add(step);
+    std::uint64_t joined_cost = block_bits(joined);
+    if (joined.count <= max_block_codes && joined_cost <= block_cost + block_bits(step)) {
+      block = joined;
+      block_cost = joined_cost;
+      continue;
+    }
+    write_block(w, codes.data() + start, block.count, block);
+    start += block.count;
+    block = step;
+    block_cost = block_bits(block);
+  }
+  if (block.count > 0) write_block(w, codes.data() + start, block.count, block);
+  w.flush();
+  return std::move(w.out);
+}
+
+}  // namespace
+
+std::string encode_lh5(std::string_view data) {
+  if (data.empty()) return std::string();
+  // A lazy parse, then parses priced by the codes of the one before; the
+  // smallest result is kept.
+  std::vector<Code> codes = parse(data);
+  std::string best = write_blocks(codes);
+  for (int pass = 0; pass < priced_passes; ++pass) {
+    codes = parse_optimal(data, prices_of(codes));
+    std::string packed = write_blocks(codes);
+    if (packed.size() >= best.size()) break;
+    best = std::move(packed);
+  }
+  return best;
+}
+
+}  // namespace veldmor

@@ -1,0 +1,412 @@
+#include "lzh/lzh_tool.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "lzh/lzh_reader.h"
+#include "lzh/lzh_writer.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/durable_files.h"
+#include "text/sjis.h"
+
+namespace veldmor {
+
+namespace {
+
+constexpr std::string_view program = "veldmor-lzh";
+constexpr std::string_view temp_prefix = "veldmor-lzh";
+
+const char usage_text[] =
+    "usage: veldmor-lzh COMMAND [switches] ARCHIVE [DIR | FILE...]\n"
+    "  e, x  ARCHIVE [DIR]    extract every member into DIR (default: the current directory)\n"
+    "  a, u  ARCHIVE FILE...  store the files, replacing members of the same name\n"
+    "  l, v  ARCHIVE          list the members\n"
+    "  t     ARCHIVE          test every member's CRC\n"
+    "Switches (-x or /x) are accepted and ignored.\n";
+
+int report(int code, const std::string& message) {
+  console_err(std::string(program) + ": " + message + "\n");
+  return code;
+}
+
+bool is_separator_at(std::string_view path, std::size_t i) {
+  return (path[i] == '\\' || path[i] == '/') && !is_sjis_trail_at(path, i);
+}
+
+// The last component of a path, after '\', '/' or a drive's ':'.
+std::string bare_name_of(std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (is_sjis_lead_byte(path[i])) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\' || path[i] == '/' || (i == 1 && path[i] == ':')) start = i + 1;
+  }
+  return std::string(path.substr(start));
+}
+
+// DIR and a member's name joined with the separator DIR uses.
+std::string join(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::size_t last = dir.size() - 1;
+  if (is_separator_at(dir, last) || (dir.size() == 2 && dir[1] == ':')) return std::string(dir) + std::string(name);
+  bool dos = dir.find('\\') != std::string_view::npos || (dir.size() >= 2 && dir[1] == ':');
+  return std::string(dir) + (dos ? "\\" : "/") + std::string(name);
+}
+
+// A member's name may only name a file in DIR itself: no separator, drive,
+// control character, "." or "..". A '\' may be the second byte of a
+// double-byte character.
+bool safe_member_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(name[i]);
+    if (is_sjis_lead_byte(b)) {
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F || b == ':' || b == '/' || b == '\\') return false;
+  }
+  return true;
+}
+
+// The layer's last error, naming `shown` in place of the temporary file.
+std::string file_error_as(std::string_view shown, std::string_view temp) {
+  std::string error = last_file_error();
+  std::string prefix = std::string(temp) + ": ";
+  if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+  return std::string(shown) + ": " + error;
+}
+
+std::string member_label(const LzhMember& m) { return m.directory.empty() ? m.name : m.directory + "/" + m.name; }
+
+struct CommandLine {
+  char command = 0;
+  std::vector<std::string> operands;  // the archive, then DIR or FILEs
+};
+
+// A switch is '-' or '/' with letters after it (not a host path: no further
+// '/' and no '.'), before the archive; "--" ends them.
+bool is_switch(const std::string& arg) {
+  if (arg.size() < 2) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  return arg.find('/', 1) == std::string::npos && arg.find('.') == std::string::npos;
+}
+
+std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error) {
+  CommandLine line;
+  bool switches = true;
+  for (const std::string& arg : args) {
+    if (switches && line.operands.empty()) {
+      if (arg == "--") {
+        switches = false;
+        continue;
+      }
+      if (is_switch(arg)) continue;
+    }
+    if (line.command == 0) {
+      if (arg.size() != 1 || std::string_view("exaulvt").find(ascii_lower(arg[0])) == std::string_view::npos) {
+        error = "unknown command '" + arg + "'";
+        return std::nullopt;
+      }
+      line.command = ascii_lower(arg[0]);
+      continue;
+    }
+    line.operands.push_back(arg);
+  }
+  if (line.command == 0) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  if (line.operands.empty()) {
+    error = "no archive given";
+    return std::nullopt;
+  }
+  bool adding = line.command == 'a' || line.command == 'u';
+  bool extracting = line.command == 'e' || line.command == 'x';
+  if (adding && line.operands.size() < 2) {
+    error = "no file to store given";
+    return std::nullopt;
+  }
+  if (extracting && line.operands.size() > 2) {
+    error = "only one directory may follow the archive: '" + line.operands[2] + "'";
+    return std::nullopt;
+  }
+  if (!adding && !extracting && line.operands.size() > 1) {
+    error = "unexpected argument '" + line.operands[1] + "'";
+    return std::nullopt;
+  }
+  return line;
+}
+
+// The archive read and listed; an exit code when that fails.
+struct LoadedArchive {
+  std::string bytes;
+  LzhArchive listed;
+};
+
+std::optional<LoadedArchive> load(const std::string& path, int& code) {
+  std::string error;
+  auto bytes = read_archive_file(path, &error);
+  if (!bytes) {
+    code = report(lzh_exit_file, error);
+    return std::nullopt;
+  }
+  LzhArchive listed = list_lzh_archive(*bytes);
+  if (!listed.ok) {
+    code = report(lzh_exit_damaged, path + ": " + listed.error);
+    return std::nullopt;
+  }
+  return LoadedArchive{std::move(*bytes), std::move(listed)};
+}
+
+std::string two_digits(int v) {
+  std::string digits = std::to_string(v);
+  if (v < 10) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// The member's date and time as "YYYY-MM-DD hh:mm:ss".
+std::string member_date(const LzhMember& m) {
+  int year, month, day, hour, minute, second;
+  if (m.header_level < 2) {
+    std::uint32_t t = m.dos_time;
+    year = 1980 + static_cast<int>(t >> 25);
+    month = static_cast<int>((t >> 21) & 0x0F);
+    day = static_cast<int>((t >> 16) & 0x1F);
+    hour = static_cast<int>((t >> 11) & 0x1F);
+    minute = static_cast<int>((t >> 5) & 0x3F);
+    second = static_cast<int>((t & 0x1F) * 2);
+  } else {
+    LocalTime lt = local_time(m.unix_time);
+    year = lt.year;
+    month = lt.month;
+    day = lt.day;
+    hour = lt.hour;
+    minute = lt.minute;
+    second = lt.second;
+  }
+  return std::to_string(year) + "-" + two_digits(month) + "-" + two_digits(day) + " " + two_digits(hour) + ":" +
+         two_digits(minute) + ":" + two_digits(second);
+}
+
+int list_command(const std::string& archive_path) {
+  int code = 0;
+  auto archive = load(archive_path, code);
+  if (!archive) return code;
+  std::string out = "  Original    Packed  Method  Date       Time      Name\n"
+                    "---------- ---------  ------  ---------- --------  ----------------\n";
+  std::uint64_t original = 0, packed = 0;
+  for (const LzhMember& m : archive->listed.members) {
+    out += padded(std::to_string(m.original_size), 10) + " " + padded(std::to_string(m.packed_size), 9) + "  " +
+           m.method + "   " + member_date(m) + "  " + member_label(m) + (m.is_directory ? "/" : "") + "\n";
+    original += m.original_size;
+    packed += m.packed_size;
+  }
+  out += "---------- ---------  ------  ---------- --------  ----------------\n";
+  out += padded(std::to_string(original), 10) + " " + padded(std::to_string(packed), 9) + "  " +
+         std::to_string(archive->listed.members.size()) +
+         (archive->listed.members.size() == 1 ? " member\n" : " members\n");
+  console_out(out);
+  return lzh_exit_ok;
+}
+
+int test_command(const std::string& archive_path) {
+  int code = 0;
+  auto archive = load(archive_path, code);
+  if (!archive) return code;
+  for (const LzhMember& m : archive->listed.members) {
+    std::string error;
+    if (!extract_lzh_member(archive->bytes, m, &error)) return report(lzh_exit_damaged, archive_path + ": " + error);
+  }
+  console_out(archive_path + ": " + std::to_string(archive->listed.members.size()) +
+              (archive->listed.members.size() == 1 ? " member" : " members") + ", every CRC matches\n");
+  return lzh_exit_ok;
+}
+
+// The content of a file written: read back in full and compared.
+bool reads_back_as(const std::string& path, std::string_view expected, std::string& error) {
+  auto back = read_archive_file(path, &error);
+  if (!back) return false;
+  if (*back != expected) {
+    error = path + ": the file written does not read back as written";
+    return false;
+  }
+  return true;
+}
+
+// Writes `bytes` to a new temporary file beside `destination`, flushed to
+// the disk when `durable`, and read back; the temporary's path, or none with
+// the file removed.
+std::optional<std::string> write_temp_beside(const std::string& destination, std::string_view bytes,
+                                             std::optional<std::uint32_t> bits, bool durable,
+                                             std::string& error) {
+  auto temp = create_temp_beside(destination, temp_prefix, &error);
+  if (!temp) return std::nullopt;
+  bool ok = write_file(temp->file, bytes);
+  if (!ok) error = file_error_as(destination, temp->path);
+  if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
+  if (ok && durable) ok = sync_file(temp->file, &error);
+  bool closed = close_file(temp->file);
+  if (ok && !closed) {
+    ok = false;
+    error = file_error_as(destination, temp->path);
+  }
+  if (ok) ok = reads_back_as(temp->path, bytes, error);
+  if (!ok) {
+    delete_file(temp->path);
+    return std::nullopt;
+  }
+  return temp->path;
+}
+
+int extract_command(const std::string& archive_path, const std::string& dir) {
+  int code = 0;
+  auto archive = load(archive_path, code);
+  if (!archive) return code;
+  // Every member decoded and checked, and every name found safe, before
+  // anything is written.
+  struct Extracted {
+    std::string destination;
+    std::string data;
+    std::string temp;
+  };
+  std::vector<Extracted> files;
+  for (const LzhMember& m : archive->listed.members) {
+    if (m.is_directory) continue;
+    if (!safe_member_name(m.name)) {
+      return report(lzh_exit_damaged, archive_path + ": member " + member_label(m) + ": its name is not a file name");
+    }
+    for (const LzhMember& other : archive->listed.members) {
+      if (&other == &m) break;
+      if (!other.is_directory && equals_ascii_nocase(other.name, m.name)) {
+        return report(lzh_exit_damaged, archive_path + ": more than one member is named " + m.name +
+                                            "; extracting both would overwrite one with the other");
+      }
+    }
+    std::string error;
+    auto data = extract_lzh_member(archive->bytes, m, &error);
+    if (!data) return report(lzh_exit_damaged, archive_path + ": " + error);
+    std::string destination = join(dir, m.name);
+    if (is_read_only_file(destination)) return report(lzh_exit_file, destination + ": file is read-only");
+    files.push_back({destination, std::move(*data), std::string()});
+  }
+  auto remove_temps = [&] {
+    for (auto& f : files) {
+      if (!f.temp.empty()) delete_file(f.temp);
+    }
+  };
+  for (auto& f : files) {
+    std::string error;
+    // The extracted files are working copies: read back, not flushed; the
+    // archive they come from stays.
+    auto temp = write_temp_beside(f.destination, f.data, std::nullopt, false, error);
+    if (!temp) {
+      remove_temps();
+      return report(lzh_exit_file, error);
+    }
+    f.temp = *temp;
+  }
+  for (auto& f : files) {
+    if (!rename_file(f.temp, f.destination)) {
+      std::string error = last_file_error();
+      remove_temps();
+      return report(lzh_exit_file, f.destination + ": could not be put in place (" + error + ")");
+    }
+    f.temp.clear();
+  }
+  return lzh_exit_ok;
+}
+
+int add_command(const std::string& archive_path, const std::vector<std::string>& paths) {
+  LoadedArchive archive;
+  std::optional<std::uint32_t> bits;
+  if (stat_file(archive_path).exists) {
+    if (is_read_only_file(archive_path)) return report(lzh_exit_file, archive_path + ": file is read-only");
+    int code = 0;
+    auto loaded = load(archive_path, code);
+    if (!loaded) return code;
+    archive = std::move(*loaded);
+    std::string error;
+    bits = permission_bits(archive_path, &error);
+    if (!bits) return report(lzh_exit_file, error);
+  }
+  std::vector<LzhFileToStore> files;
+  for (const std::string& path : paths) {
+    LzhFileToStore f;
+    f.name = bare_name_of(path);
+    if (f.name.empty()) return report(lzh_exit_usage, path + ": not a file name");
+    std::string error;
+    auto data = read_archive_file(path, &error);
+    if (!data) return report(lzh_exit_file, error);
+    auto mtime = modification_time(path, &error);
+    if (!mtime) return report(lzh_exit_file, error);
+    f.data = std::move(*data);
+    f.unix_time = *mtime;
+    LocalTime lt = local_time(*mtime);
+    f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
+    files.push_back(std::move(f));
+  }
+  std::string error;
+  auto updated = updated_lzh_archive(archive.bytes, archive.listed, files, &error);
+  if (!updated) return report(lzh_exit_damaged, archive_path + ": " + error);
+  // What was written must read as the archive meant: every member decodes,
+  // and each file stored comes back as it is.
+  LzhArchive check = check_lzh_bytes(*updated);
+  if (!check.ok) return report(lzh_exit_damaged, archive_path + ": the new archive does not read back: " + check.error);
+  auto temp = write_temp_beside(archive_path, *updated, bits, true, error);
+  if (!temp) return report(lzh_exit_file, error);
+  auto fail_with_temp = [&](const std::string& why) {
+    delete_file(*temp);
+    return report(lzh_exit_file, why);
+  };
+  for (const LzhFileToStore& f : files) {
+    const LzhMember* stored = nullptr;
+    for (const LzhMember& m : check.members) {
+      if (!m.is_directory && equals_ascii_nocase(m.name, f.name)) stored = &m;
+    }
+    auto data = stored ? extract_lzh_member(*updated, *stored, &error) : std::nullopt;
+    if (!data || *data != f.data) return fail_with_temp(archive_path + ": " + f.name + " does not read back as stored");
+  }
+  if (!rename_file(*temp, archive_path)) {
+    return fail_with_temp(archive_path + ": could not be replaced (" + last_file_error() + ")");
+  }
+  if (!sync_directory_of(archive_path, &error)) return report(lzh_exit_file, error);
+  return lzh_exit_ok;
+}
+
+}  // namespace
+
+int run_lzh_tool(const std::vector<std::string>& args) {
+  std::string error;
+  auto line = parse(args, error);
+  if (!line) {
+    console_err(std::string(program) + ": " + error + "\n" + usage_text);
+    return lzh_exit_usage;
+  }
+  const std::string& archive = line->operands[0];
+  switch (line->command) {
+    case 'e':
+    case 'x':
+      return extract_command(archive, line->operands.size() > 1 ? line->operands[1] : std::string());
+    case 'a':
+    case 'u':
+      return add_command(archive, std::vector<std::string>(line->operands.begin() + 1, line->operands.end()));
+    case 'l':
+    case 'v':
+      return list_command(archive);
+    default:
+      return test_command(archive);
+  }
+}
+
+}  // namespace veldmor

@@ -1,0 +1,26 @@
+// veldmor-lzh: an LZH archiver with the command line of the DOS archivers.
+//
+//   veldmor-lzh e|x ARCHIVE [DIR]     extract every member into DIR
+//   veldmor-lzh a|u ARCHIVE FILE...   store the files, replacing members
+//   veldmor-lzh l|v ARCHIVE           list the members
+//   veldmor-lzh t ARCHIVE             test every member's CRC
+//
+// Switches (-x or /x) before or after the command letter are accepted and
+// have no effect. Its messages are in English.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace veldmor {
+
+// Exit codes.
+constexpr int lzh_exit_ok = 0;
+constexpr int lzh_exit_damaged = 1;    // damaged archive, CRC error, bad member
+constexpr int lzh_exit_file = 2;       // a file could not be read or written
+constexpr int lzh_exit_usage = 3;      // the command line is wrong
+
+// Runs the command line (without the program name); returns the exit code.
+int run_lzh_tool(const std::vector<std::string>& args);
+
+}  // namespace veldmor

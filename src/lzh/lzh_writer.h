@@ -1,0 +1,47 @@
+// Writing LZH archives: a member's header (levels 0, 1 and 2) and data
+// (-lh5-, or -lh0- when compression does not make it smaller), and an
+// archive updated with files that replace members of the same name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lzh/lzh_reader.h"
+
+namespace veldmor {
+
+struct LzhFileToStore {
+  std::string name;            // the bare name to store, bytes as they are
+  std::string data;
+  std::int64_t unix_time = 0;  // modification time (level 2 records it)
+  std::uint32_t dos_time = 0;  // the same as a local DOS date and time (levels 0, 1)
+};
+
+// The header level of the members of a new archive.
+constexpr int new_member_header_level = 1;
+
+// The member's bytes, header and data, at header level 0, 1 or 2. None (and
+// `error` set) when the name is empty or too long for the level, or the
+// data too large for the format's 32-bit sizes.
+std::optional<std::string> lzh_member_bytes(const LzhFileToStore& file, int header_level, std::string* error);
+
+// The archive `old` (listed as `listed`; both empty for a new archive) with
+// every file stored: a member of the same bare name (ASCII case ignored, a
+// stored directory ignored) is replaced where it stands and keeps its
+// header level (level 3 becomes 2); a file with no such member is added at
+// the end at new_member_header_level. Every other member, and the bytes
+// after the end mark, are kept byte for byte and in order. None (and
+// `error` set) when two files have the same bare name, or a file's name
+// matches more than one member (replacing one would leave the other to
+// override it on extraction, dropping it would lose it).
+std::optional<std::string> updated_lzh_archive(std::string_view old, const LzhArchive& listed,
+                                               const std::vector<LzhFileToStore>& files, std::string* error);
+
+// The DOS date and time (high word the date, low word the time) of a local
+// date and time; years outside 1980-2107 are clamped to its ends.
+std::uint32_t dos_date_time(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace veldmor

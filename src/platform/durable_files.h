@@ -1,0 +1,51 @@
+// Writing a file so that no half-written copy can take the place of a good
+// one: a new file under a hidden temporary name beside its destination,
+// flushed to the disk, given the permission bits it is to have, then renamed
+// into place (rename_file). Paths are in the suite's form or host form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace veldmor {
+
+struct TempFile {
+  DosFile file;
+  std::string path;  // host path of the temporary file
+};
+
+// Creates a new hidden file ".<prefix>-XXXXXX" in the directory that holds
+// (or is to hold) `destination`, never an existing one; its permission bits
+// are the default for new files. `error` names `destination` on failure.
+std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error);
+
+// Flushes the file's data to the disk (fsync).
+bool sync_file(DosFile& file, std::string* error);
+
+// The permission bits (07777) of an existing file; none when it cannot be
+// looked at (`error` says why).
+std::optional<std::uint32_t> permission_bits(std::string_view path, std::string* error);
+
+bool set_permission_bits(DosFile& file, std::uint32_t bits, std::string* error);
+
+// The owner may not write the file: its owner-write bit is clear.
+bool is_read_only_file(std::string_view path);
+
+// Flushes the directory that holds `path`, so that a rename into it is on
+// the disk.
+bool sync_directory_of(std::string_view path, std::string* error);
+
+// The modification time of a file in seconds since 1970 (UTC).
+std::optional<std::int64_t> modification_time(std::string_view path, std::string* error);
+
+// A local date and time.
+struct LocalTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+LocalTime local_time(std::int64_t unix_seconds);
+
+}  // namespace veldmor

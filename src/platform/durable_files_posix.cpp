@@ -1,0 +1,123 @@
+#include "platform/durable_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host_path.h"
+
+namespace veldmor {
+
+namespace {
+
+bool fail(std::string* error, std::string_view path, std::string_view reason) {
+  if (error) *error = std::string(path) + ": " + std::string(reason);
+  return false;
+}
+
+bool fail_errno(std::string* error, std::string_view path) { return fail(error, path, std::strerror(errno)); }
+
+std::optional<std::string> resolve(std::string_view path, std::string* error) {
+  auto host = host_path(path);
+  if (!host) fail(error, path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
+  return host;
+}
+
+std::string directory_of(std::string_view host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(host.substr(0, slash + 1));
+}
+
+}  // namespace
+
+std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
+  auto host = resolve(destination, error);
+  if (!host) return std::nullopt;
+  std::string temp = directory_of(*host) + "." + std::string(prefix) + "-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    fail_errno(error, destination);
+    return std::nullopt;
+  }
+  // mkostemp makes the file 0600; a new file's bits are the umask's.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) {
+    fail_errno(error, destination);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  note_file_added(temp);
+  return TempFile{DosFile{fd, temp}, temp};
+}
+
+bool sync_file(DosFile& file, std::string* error) {
+  if (::fsync(file.handle) != 0) return fail_errno(error, file.name);
+  return true;
+}
+
+std::optional<std::uint32_t> permission_bits(std::string_view path, std::string* error) {
+  auto host = resolve(path, error);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    fail_errno(error, path);
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(st.st_mode & 07777);
+}
+
+bool set_permission_bits(DosFile& file, std::uint32_t bits, std::string* error) {
+  if (::fchmod(file.handle, static_cast<mode_t>(bits & 07777)) != 0) return fail_errno(error, file.name);
+  return true;
+}
+
+bool is_read_only_file(std::string_view path) {
+  auto host = host_path(path);
+  struct stat st {};
+  return host && ::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool sync_directory_of(std::string_view path, std::string* error) {
+  auto host = resolve(path, error);
+  if (!host) return false;
+  std::string dir = directory_of(*host);
+  if (dir.empty()) dir.push_back('.');
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail_errno(error, path);
+  bool ok = ::fsync(fd) == 0;
+  if (!ok) fail_errno(error, path);
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::int64_t> modification_time(std::string_view path, std::string* error) {
+  auto host = resolve(path, error);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    fail_errno(error, path);
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+LocalTime local_time(std::int64_t unix_seconds) {
+  std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm {};
+  LocalTime out;
+  if (::localtime_r(&t, &tm) == nullptr) return out;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  out.hour = tm.tm_hour;
+  out.minute = tm.tm_min;
+  out.second = tm.tm_sec;
+  return out;
+}
+
+}  // namespace veldmor

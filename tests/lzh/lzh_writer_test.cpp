@@ -1,0 +1,173 @@
+// Members written at each header level, read back by us, lhasa and jlha;
+// updates that replace one member and keep every other byte for byte.
+#include "lzh/lzh_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "lzh/lzh_fixtures.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::TempDir;
+
+LzhFileToStore file(const std::string& name, const std::string& data) {
+  // 1995-03-12 10:20:30 local; the Unix time stands apart from it.
+  return LzhFileToStore{name, data, 794996430, dos_date_time(1995, 3, 12, 10, 20, 30)};
+}
+
+std::string archive_of(const std::vector<LzhFileToStore>& files) {
+  std::string error;
+  auto bytes = updated_lzh_archive("", LzhArchive{}, files, &error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or("");
+}
+
+TEST(DosDateTime, PacksAndClamps) {
+  EXPECT_EQ(dos_date_time(1995, 3, 12, 10, 20, 30), (15u << 25) | (3u << 21) | (12u << 16) | (10u << 11) | (20u << 5) | 15u);
+  EXPECT_EQ(dos_date_time(1970, 1, 1, 0, 0, 0), (1u << 21) | (1u << 16));
+  EXPECT_EQ(dos_date_time(2200, 1, 1, 0, 0, 0) >> 25, 127u);
+}
+
+// Names of every length class: short, Shift-JIS with a '\' second byte,
+// and the level 2 header whose size would end in a 0 byte.
+TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
+  std::string table_name = "\x95\x5C.TXT";  // a kanji whose second byte is '\'
+  std::string padded_name(222, 'N');        // level 2: 34 + 222 = 256 header bytes
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    std::vector<LzhFileToStore> files = {file("QORVIND.$$$", test::index_like(500)), file("EMPTY", ""),
+                                         file(table_name, test::sjis_text(4000)),
+                                         file("RANDOM.BIN", test::random_bytes(3000))};
+    if (level == 2) files.push_back(file(padded_name, "padded header"));
+    std::string archive;
+    for (const auto& f : files) {
+      std::string error;
+      auto member = lzh_member_bytes(f, level, &error);
+      ASSERT_TRUE(member) << error;
+      archive += *member;
+    }
+    archive += '\0';
+    LzhArchive listed = check_lzh_bytes(archive);
+    ASSERT_TRUE(listed.ok) << listed.error;
+    ASSERT_EQ(listed.members.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const LzhMember& m = listed.members[i];
+      EXPECT_EQ(m.name, files[i].name);
+      EXPECT_EQ(m.directory, "");
+      EXPECT_EQ(m.header_level, level);
+      if (level < 2) {
+        EXPECT_EQ(m.dos_time, files[i].dos_time);
+      } else {
+        EXPECT_EQ(m.unix_time, files[i].unix_time);
+      }
+      std::string error;
+      auto data = extract_lzh_member(archive, i, &error);
+      ASSERT_TRUE(data) << error;
+      EXPECT_TRUE(*data == files[i].data);
+    }
+    EXPECT_EQ(listed.members[0].method, "-lh5-");
+    EXPECT_EQ(listed.members[1].method, "-lh0-");
+    EXPECT_EQ(listed.members[3].method, "-lh0-");  // random bytes do not shrink
+    if (level == 1) {
+      // A new archive's header: archive bit, MS-DOS, no extended header.
+      EXPECT_EQ(archive[19], 0x20);
+      EXPECT_EQ(archive[22 + 11 + 2], 'M');
+      EXPECT_EQ(archive.substr(22 + 11 + 3, 2), std::string(2, '\0'));
+    }
+
+    TempDir dir;
+    test::write_bytes(dir / "w.lzh", archive);
+    auto r = test::run_program(test::lhasa_program(), {"t", dir / "w.lzh"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    test::make_dir(dir / "j");
+    test::RunOptions in_j;
+    in_j.cwd = dir / "j";
+    r = test::run_program(test::jlha_program(), {"x", dir / "w.lzh"}, in_j);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(test::read_bytes(dir / "j/QORVIND.$$$") == files[0].data);
+    EXPECT_TRUE(test::read_bytes(dir / "j/RANDOM.BIN") == files[3].data);
+  }
+}
+
+TEST(LzhMemberBytes, RefusesWhatTheHeaderCannotHold) {
+  std::string error;
+  EXPECT_FALSE(lzh_member_bytes(file("", "x"), 1, &error));
+  EXPECT_FALSE(lzh_member_bytes(file(std::string(231, 'a'), "x"), 1, &error));
+  EXPECT_NE(error.find("too long"), std::string::npos);
+  EXPECT_TRUE(lzh_member_bytes(file(std::string(230, 'a'), "x"), 1, &error)) << error;
+  EXPECT_FALSE(lzh_member_bytes(file(std::string(234, 'a'), "x"), 0, &error));
+  EXPECT_FALSE(lzh_member_bytes(file("A", "x"), 3, &error));
+}
+
+// An archive from jlha at each level: the update replaces QORVIND.$$$ (named
+// in another case) at its level and keeps every other member's bytes.
+TEST(UpdatedLzhArchive, ReplacesInPlaceAndKeepsTheRest) {
+  for (const char* command : {"a0", "a1", "a2"}) {
+    SCOPED_TRACE(command);
+    TempDir dir;
+    std::string old = test::jlha_archive(dir.path, command,
+                                         {{"FIRST.TXT", test::sjis_text(2000)},
+                                          {"qorvind.$$$", test::index_like(100)},
+                                          {"sub/LAST.BIN", test::random_bytes(500)}});
+    ASSERT_FALSE(old.empty());
+    LzhArchive listed = list_lzh_archive(old);
+    ASSERT_TRUE(listed.ok);
+    std::string edited = test::index_like(120);
+    std::string error;
+    auto bytes = updated_lzh_archive(old, listed, {file("QORVIND.$$$", edited), file("NEW.TXT", "new one")}, &error);
+    ASSERT_TRUE(bytes) << error;
+    LzhArchive after = check_lzh_bytes(*bytes);
+    ASSERT_TRUE(after.ok) << after.error;
+    ASSERT_EQ(after.members.size(), 4u);
+    auto raw = [](std::string_view b, const LzhMember& m) {
+      return std::string(b.substr(m.header_offset, m.header_size + m.packed_size));
+    };
+    EXPECT_TRUE(raw(*bytes, after.members[0]) == raw(old, listed.members[0]));
+    EXPECT_TRUE(raw(*bytes, after.members[2]) == raw(old, listed.members[2]));
+    EXPECT_EQ(after.members[1].name, "QORVIND.$$$");
+    EXPECT_EQ(after.members[1].header_level, listed.members[1].header_level);
+    EXPECT_TRUE(*extract_lzh_member(*bytes, 1, &error) == edited);
+    EXPECT_EQ(after.members[3].name, "NEW.TXT");
+    EXPECT_EQ(after.members[3].header_level, 1);
+    EXPECT_EQ(bytes->back(), '\0');
+  }
+}
+
+TEST(UpdatedLzhArchive, KeepsBytesAfterTheEndMark) {
+  std::string old = archive_of({file("A", "aaaa")}) + "\x1A\x1A";
+  LzhArchive listed = list_lzh_archive(old);
+  ASSERT_TRUE(listed.ok);
+  std::string error;
+  auto bytes = updated_lzh_archive(old, listed, {file("A", "bbbb")}, &error);
+  ASSERT_TRUE(bytes) << error;
+  EXPECT_EQ(bytes->substr(bytes->size() - 3), std::string("\0\x1A\x1A", 3));
+}
+
+// Two members of one name: neither is dropped; the one to replace is not
+// guessed. Members of other names that come twice are kept, both.
+TEST(UpdatedLzhArchive, SameNameTwice) {
+  std::string old = archive_of({file("A.TXT", "one"), file("B.TXT", "b")});
+  std::string second = archive_of({file("a.txt", "two")});
+  old = old.substr(0, old.size() - 1) + second;  // A.TXT, B.TXT, a.txt
+  LzhArchive listed = list_lzh_archive(old);
+  ASSERT_TRUE(listed.ok);
+  ASSERT_EQ(listed.members.size(), 3u);
+  std::string error;
+  EXPECT_FALSE(updated_lzh_archive(old, listed, {file("A.TXT", "new")}, &error));
+  EXPECT_NE(error.find("more than one member named A.TXT"), std::string::npos) << error;
+
+  auto kept = updated_lzh_archive(old, listed, {file("B.TXT", "new b")}, &error);
+  ASSERT_TRUE(kept) << error;
+  LzhArchive after = check_lzh_bytes(*kept);
+  ASSERT_EQ(after.members.size(), 3u);
+  EXPECT_EQ(*extract_lzh_member(*kept, 0, &error), "one");
+  EXPECT_EQ(*extract_lzh_member(*kept, 2, &error), "two");
+
+  EXPECT_FALSE(updated_lzh_archive("", LzhArchive{}, {file("X", "1"), file("x", "2")}, &error));
+  EXPECT_NE(error.find("named twice"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace veldmor

@@ -1,0 +1,314 @@
+// The veldmor-lzh program: its commands on real files, and every failure
+// ending with a message, a non-zero status and nothing changed.
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lzh/lzh_fixtures.h"
+#include "lzh/lzh_reader.h"
+#include "lzh/lzh_writer.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::RunResult;
+using test::TempDir;
+
+const std::string lzh = VELDMOR_LZH_BINARY;
+
+RunResult run_lzh(const std::vector<std::string>& args, const std::string& cwd = "",
+                  const std::map<std::string, std::optional<std::string>>& env = {}) {
+  test::RunOptions options;
+  options.cwd = cwd;
+  options.env = env;
+  return test::run_program(lzh, args, options);
+}
+
+// Every file under `dir` (hidden ones too): its size and CRC.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes = test::read_bytes(e.path().string());
+    files[e.path().string()] = std::to_string(bytes.size()) + " bytes, CRC " + std::to_string(lzh_crc16(bytes));
+  }
+  return files;
+}
+
+std::uint32_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+LzhArchive listed_file(const std::string& path) { return list_lzh_archive(test::read_bytes(path)); }
+
+TEST(VeldmorLzh, AddListTestExtract) {
+  TempDir dir;
+  std::string index = test::index_like(300);
+  std::string text = test::sjis_text(20000);
+  test::write_bytes(dir / "QORVIND.$$$", index);
+  test::write_bytes(dir / "NOTE.TXT", text);
+  ASSERT_EQ(::system(("touch -d '1995-03-12 10:20:30' '" + dir / "QORVIND.$$$" + "'").c_str()), 0);
+
+  // Switches before and after the command letter are taken and ignored.
+  RunResult r = run_lzh({"-m", "a", "/c", "ARC.LZH", "QORVIND.$$$", dir / "NOTE.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  LzhArchive listed = listed_file(dir / "ARC.LZH");
+  ASSERT_TRUE(listed.ok) << listed.error;
+  ASSERT_EQ(listed.members.size(), 2u);
+  EXPECT_EQ(listed.members[0].name, "QORVIND.$$$");
+  EXPECT_EQ(listed.members[0].header_level, 1);
+  EXPECT_EQ(listed.members[0].dos_time, dos_date_time(1995, 3, 12, 10, 20, 30));
+  EXPECT_EQ(listed.members[1].name, "NOTE.TXT");  // the bare name of a path
+
+  r = run_lzh({"l", "ARC.LZH"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("QORVIND.$$$"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1995-03-12 10:20:30"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::to_string(text.size())), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-lh5-"), std::string::npos) << r.out;
+
+  r = run_lzh({"t", "ARC.LZH"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("2 members"), std::string::npos) << r.out;
+
+  // The independent readers agree.
+  r = test::run_program(test::lhasa_program(), {"t", dir / "ARC.LZH"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+
+  test::make_dir(dir / "OUT");
+  r = run_lzh({"e", "ARC.LZH", "OUT/"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::read_bytes(dir / "OUT/QORVIND.$$$") == index);
+  EXPECT_TRUE(test::read_bytes(dir / "OUT/NOTE.TXT") == text);
+  EXPECT_EQ(snapshot(dir / "OUT").size(), 2u);  // no temporary left
+}
+
+// Paths in the DOS form, through the drive mapping, as the templates give them.
+TEST(VeldmorLzh, DosPathsThroughTheDriveMapping) {
+  TempDir dir;
+  test::make_dir(dir / "WORK");
+  test::make_dir(dir / "LOG");
+  test::write_bytes(dir / "WORK/QORVIND.$$$", test::index_like(50));
+  std::map<std::string, std::optional<std::string>> env = {{"VELDMOR_DRIVES", "C=" + dir.path}};
+  RunResult r = run_lzh({"a", "C:\\LOG\\A.IDX", "C:\\WORK\\QORVIND.$$$"}, "", env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(test::file_exists(dir / "LOG/A.IDX"));
+  std::filesystem::remove(dir / "WORK/QORVIND.$$$");
+  r = run_lzh({"e", "c:\\log\\a.idx", "C:\\WORK\\"}, "", env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::read_bytes(dir / "WORK/QORVIND.$$$") == test::index_like(50));
+}
+
+// jlha's archives at each level, members in directories: extracted under
+// their bare names.
+TEST(VeldmorLzh, ExtractsJlhaArchives) {
+  for (const char* command : {"a0", "a1", "a2"}) {
+    SCOPED_TRACE(command);
+    TempDir dir;
+    std::string archive = test::jlha_archive(dir.path, command,
+                                             {{"QORVIND.$$$", test::index_like(80)}, {"sub/X.TXT", "in a directory"}});
+    ASSERT_FALSE(archive.empty());
+    test::make_dir(dir / "OUT");
+    RunResult r = run_lzh({"x", dir / "made.lzh", dir / "OUT"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(test::read_bytes(dir / "OUT/QORVIND.$$$") == test::index_like(80));
+    EXPECT_EQ(test::read_bytes(dir / "OUT/X.TXT"), "in a directory");
+  }
+}
+
+// The update: the member replaced at its level, the others kept byte for
+// byte, the archive's permission bits kept, jlha reads the result.
+TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
+  TempDir dir;
+  std::string old = test::jlha_archive(dir.path, "a2",
+                                       {{"A.TXT", test::sjis_text(5000)}, {"QORVIND.$$$", test::index_like(60)},
+                                        {"Z.BIN", test::random_bytes(900)}});
+  ASSERT_FALSE(old.empty());
+  ASSERT_EQ(::chmod((dir / "made.lzh").c_str(), 0640), 0);
+  std::string edited = test::index_like(61);
+  test::make_dir(dir / "WORK");
+  test::write_bytes(dir / "WORK/qorvind.$$$", edited);
+  RunResult r = run_lzh({"u", dir / "made.lzh", dir / "WORK/qorvind.$$$"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(mode_of(dir / "made.lzh"), 0640u);
+  std::string now = test::read_bytes(dir / "made.lzh");
+  LzhArchive before = list_lzh_archive(old), after = list_lzh_archive(now);
+  ASSERT_TRUE(after.ok) << after.error;
+  ASSERT_EQ(after.members.size(), 3u);
+  for (std::size_t i : {0u, 2u}) {
+    const LzhMember& a = before.members[i];
+    const LzhMember& b = after.members[i];
+    EXPECT_TRUE(old.substr(a.header_offset, a.header_size + a.packed_size) ==
+                now.substr(b.header_offset, b.header_size + b.packed_size));
+  }
+  EXPECT_EQ(after.members[1].header_level, 2);
+  EXPECT_EQ(after.members[1].name, "qorvind.$$$");
+  std::string error;
+  EXPECT_TRUE(*extract_lzh_member(now, 1, &error) == edited);
+  test::make_dir(dir / "J");
+  test::RunOptions in_j;
+  in_j.cwd = dir / "J";
+  r = test::run_program(test::jlha_program(), {"e", dir / "made.lzh"}, in_j);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(test::read_bytes(dir / "J/qorvind.$$$") == edited);
+  EXPECT_EQ(snapshot(dir.path).count(dir / ".veldmor-lzh"), 0u);
+}
+
+// A fixture for the failures: an archive, a file to add, a directory to
+// extract into that already holds a file.
+class VeldmorLzhFails : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::write_bytes(dir / "QORVIND.$$$", test::random_bytes(6000, 5) + test::index_like(200));
+    test::write_bytes(dir / "OTHER.TXT", test::sjis_text(3000));
+    RunResult r = run_lzh({"a", "ARC.LZH", "QORVIND.$$$", "OTHER.TXT"}, dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    archive = test::read_bytes(dir / "ARC.LZH");
+    listed = list_lzh_archive(archive);
+    ASSERT_TRUE(listed.ok);
+    test::make_dir(dir / "OUT");
+    test::write_bytes(dir / "OUT/QORVIND.$$$", "what was there before");
+  }
+  // A failed run: its status, a message naming `named`, nothing changed.
+  void expect_failure(const RunResult& r, int status, const std::string& named,
+                      const std::map<std::string, std::string>& before) {
+    EXPECT_EQ(r.exit_code, status) << r.err;
+    EXPECT_NE(r.err.find("veldmor-lzh: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir.path), before);
+  }
+  std::string damaged_data() const {
+    std::string bytes = archive;
+    const LzhMember& m = listed.members[1];
+    std::size_t at = m.header_offset + m.header_size + m.packed_size / 2;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    return bytes;
+  }
+  TempDir dir;
+  std::string archive;
+  LzhArchive listed;
+};
+
+TEST_F(VeldmorLzhFails, CommandLineAndMissingFiles) {
+  auto before = snapshot(dir.path);
+  expect_failure(run_lzh({"q", "ARC.LZH"}, dir.path), 3, "unknown command 'q'", before);
+  expect_failure(run_lzh({}, dir.path), 3, "no command", before);
+  expect_failure(run_lzh({"a", "ARC.LZH"}, dir.path), 3, "no file", before);
+  expect_failure(run_lzh({"e", "ARC.LZH", "OUT/", "X"}, dir.path), 3, "'X'", before);
+  for (const char* command : {"e", "l", "t"}) {
+    expect_failure(run_lzh({command, "NONE.LZH"}, dir.path), 2, "NONE.LZH", before);
+  }
+  expect_failure(run_lzh({"a", "ARC.LZH", "QORVIND.$$$", "MISSING.TXT"}, dir.path), 2, "MISSING.TXT", before);
+  expect_failure(run_lzh({"e", "ARC.LZH", "NODIR/"}, dir.path), 2, "NODIR", before);
+}
+
+TEST_F(VeldmorLzhFails, DamagedArchiveAndCrcError) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* named;
+  };
+  std::string header_damage = archive;
+  header_damage[listed.members[1].header_offset + 8] ^= 0x01;
+  std::vector<Case> cases = {
+      {"damaged header", header_damage, "damaged"},
+      {"cut short", archive.substr(0, archive.size() - 40), "cut short"},
+      {"CRC error", damaged_data(), "OTHER.TXT"},
+      {"not an archive", "plain text, not an archive\n", "not an LZH archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_bytes(dir / "ARC.LZH", c.bytes);
+    auto before = snapshot(dir.path);
+    for (const char* command : {"t", "e"}) {
+      std::vector<std::string> args = {command, "ARC.LZH"};
+      if (std::string(command) == "e") args.push_back("OUT");
+      RunResult r = run_lzh(args, dir.path);
+      expect_failure(r, 1, c.named, before);
+      EXPECT_NE(r.err.find("ARC.LZH"), std::string::npos) << r.err;
+    }
+    // Nor is a damaged archive updated (the damaged member would be kept).
+    expect_failure(run_lzh({"a", "ARC.LZH", "QORVIND.$$$"}, dir.path), 1, "ARC.LZH", before);
+  }
+}
+
+TEST_F(VeldmorLzhFails, ReadOnlyArchiveAndTarget) {
+  ASSERT_EQ(::chmod((dir / "ARC.LZH").c_str(), 0444), 0);
+  auto before = snapshot(dir.path);
+  expect_failure(run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path), 2, "ARC.LZH: file is read-only", before);
+  ASSERT_EQ(::chmod((dir / "OUT/QORVIND.$$$").c_str(), 0444), 0);
+  expect_failure(run_lzh({"e", "ARC.LZH", "OUT/"}, dir.path), 2, "QORVIND.$$$: file is read-only", before);
+}
+
+TEST_F(VeldmorLzhFails, SameNameTwiceIsRefused) {
+  // ARC.LZH followed by a second archive's member of the same name.
+  test::make_dir(dir / "B");
+  test::write_bytes(dir / "B/QORVIND.$$$", "second");
+  RunResult r = run_lzh({"a", "TWO.LZH", "B/QORVIND.$$$"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string two = archive.substr(0, archive.size() - 1) + test::read_bytes(dir / "TWO.LZH");
+  test::write_bytes(dir / "ARC.LZH", two);
+  auto before = snapshot(dir.path);
+  expect_failure(run_lzh({"a", "ARC.LZH", "QORVIND.$$$"}, dir.path), 1, "more than one member named QORVIND.$$$",
+                 before);
+  expect_failure(run_lzh({"e", "ARC.LZH", "OUT"}, dir.path), 1, "more than one member", before);
+  // Another member is updated with both kept.
+  r = run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(listed_file(dir / "ARC.LZH").members.size(), 3u);
+}
+
+// A write that fails part way: the file size limit (ulimit -f) makes the
+// system refuse the rest, as a full disk does.
+TEST_F(VeldmorLzhFails, ShortWrite) {
+  auto before = snapshot(dir.path);
+  auto limited = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", lzh};
+    all.insert(all.end(), args.begin(), args.end());
+    test::RunOptions options;
+    options.cwd = dir.path;
+    return test::run_program("/bin/sh", all, options);
+  };
+  test::write_bytes(dir / "BIG.BIN", test::random_bytes(20000, 9));
+  before = snapshot(dir.path);
+  expect_failure(limited({"a", "ARC.LZH", "BIG.BIN"}), 2, "ARC.LZH", before);
+  expect_failure(limited({"a", "NEW.LZH", "BIG.BIN"}), 2, "NEW.LZH", before);
+  expect_failure(limited({"e", "ARC.LZH", "OUT"}), 2, "QORVIND.$$$", before);
+}
+
+// A full file system where the sandbox lets a test mount a small one.
+TEST_F(VeldmorLzhFails, FullFileSystem) {
+  std::string mnt = dir / "SMALL";
+  test::make_dir(mnt);
+  if (::geteuid() != 0 || ::system(("mount -t tmpfs -o size=48k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here; ShortWrite covers the failed write";
+  }
+  // 12 pages of 4 KB: the file and the archive take 5 each, a new copy of
+  // either does not fit.
+  test::write_bytes(mnt + "/BIG.BIN", test::random_bytes(18000, 3));
+  RunResult r = run_lzh({"a", "ARC.LZH", "BIG.BIN"}, mnt);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  test::write_bytes(mnt + "/BIG.BIN", test::random_bytes(18000, 4));
+  auto before = snapshot(dir.path);
+  RunResult full = run_lzh({"a", "ARC.LZH", "BIG.BIN"}, mnt);
+  auto after = snapshot(dir.path);
+  RunResult extract = run_lzh({"e", "ARC.LZH", "."}, mnt);
+  auto after_extract = snapshot(dir.path);
+  ::system(("umount '" + mnt + "'").c_str());
+  EXPECT_EQ(full.exit_code, 2) << full.err;
+  EXPECT_NE(full.err.find("ARC.LZH"), std::string::npos) << full.err;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(extract.exit_code, 2) << extract.err;
+  EXPECT_NE(extract.err.find("BIG.BIN"), std::string::npos) << extract.err;
+  EXPECT_EQ(after_extract, before);
+}
+
+}  // namespace
+}  // namespace veldmor
