@@ -1,11 +1,15 @@
 // The least work a batch title run needs, as plain system calls: list the
 // directory once, then per index file read CRAFT.DAT, read the 110-byte
 // header, read the signboard file up to the room's line, write the header.
-// No console output, no configuration, no name mapping.
+// No console output, no configuration, no name mapping. With --spawn, it
+// also starts PROG twice per file and waits for it, as an archived run
+// starts an unpack and a pack command: the floor of the archived form.
 //
-//   bench_floor <CRAFT.DAT> <signboard dir> <log dir> [one file name]
+//   bench_floor [--spawn PROG] <CRAFT.DAT> <signboard dir> <log dir> [one file name]
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,8 @@
 #include <vector>
 
 #include "bench_texts.h"
+
+extern char** environ;
 
 namespace {
 
@@ -92,11 +98,25 @@ std::string signboard_title(const std::string& path, int room) {
   return title;
 }
 
+void spawn_and_wait(const char* program) {
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) fail("cannot start", program);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("failed:", program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* spawn = nullptr;
+  if (argc > 2 && std::strcmp(argv[1], "--spawn") == 0) {
+    spawn = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: bench_floor <CRAFT.DAT> <signboard dir> <log dir> [one file name]\n");
+    std::fprintf(stderr, "usage: bench_floor [--spawn PROG] <CRAFT.DAT> <signboard dir> <log dir> [one file name]\n");
     return 2;
   }
   std::string craft_path = argv[1];
@@ -142,6 +162,10 @@ int main(int argc, char** argv) {
       ++written;
     }
     if (close(fd) != 0) fail("cannot close", path);
+    if (spawn != nullptr) {
+      spawn_and_wait(spawn);
+      spawn_and_wait(spawn);
+    }
   }
   std::printf("%zu\n", written);
   return 0;

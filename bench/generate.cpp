@@ -3,6 +3,11 @@
 // a given number of lines for the configuration load.
 //
 //   bench_generate set <dir> <N>          dir/QORV, dir/AIR, dir/SIGN, dir/LOG
+//   bench_generate archived <dir> <N> <unpack template> <pack template>
+//                                         the same with index files kept
+//                                         archived (im 2, td C:\WORK); the
+//                                         index files are written plain, for
+//                                         the caller to pack
 //   bench_generate config <file> <lines>  a QORV.CFG with all six sections
 #include <cstdio>
 #include <cstdlib>
@@ -130,17 +135,24 @@ std::string index_file(std::size_t i) {
   return h + body;
 }
 
-std::string small_config() {
+struct Storage {
+  std::string index_mode = "0";
+  std::string work_dir = "C:\\DATA";
+  std::string unpack = "lha e $z $d";
+  std::string pack = "lha a $z $f";
+};
+
+std::string small_config(const Storage& storage) {
   return
       "; QORV.CFG for the benchmark\r\n"
       "[OPTION]\r\n"
       "v 2.03\r\n"
-      "im 0\r\n"
-      "td C:\\DATA\r\n"
+      "im " + storage.index_mode + "\r\n"
+      "td " + storage.work_dir + "\r\n"
       "bx BAK\r\n"
       "max 500\r\n"
-      "pt lha a $z $f\r\n"
-      "ut lha e $z $d\r\n"
+      "pt " + storage.pack + "\r\n"
+      "ut " + storage.unpack + "\r\n"
       "[KEYBIND]\r\n"
       "2s\r\n"
       "^K\r\n"
@@ -161,10 +173,10 @@ std::string small_config() {
       "tp#1*\r\n";
 }
 
-void make_set(const fs::path& dir, std::size_t count) {
-  for (const char* sub : {"QORV", "AIR", "SIGN", "DATA", "LOG"}) fs::create_directories(dir / sub);
+void make_set(const fs::path& dir, std::size_t count, const Storage& storage) {
+  for (const char* sub : {"QORV", "AIR", "SIGN", "DATA", "LOG", "WORK"}) fs::create_directories(dir / sub);
   write_file(dir / "QORV" / "QORV.EXE", std::string("MZ") + std::string(62, '\0'));
-  write_file(dir / "QORV" / "QORV.CFG", small_config());
+  write_file(dir / "QORV" / "QORV.CFG", small_config(storage));
   write_file(dir / "AIR" / "CRAFT.DAT", craft_dat());
   for (std::size_t f = 0; f < forum_count; ++f) {
     write_file(dir / "SIGN" / (std::string(forum_codes[f]) + "_"), signboard(f));
@@ -275,13 +287,18 @@ void make_config(const fs::path& file, std::size_t lines) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "set") == 0) {
-    make_set(argv[2], std::strtoul(argv[3], nullptr, 10));
+    make_set(argv[2], std::strtoul(argv[3], nullptr, 10), Storage{});
+    return 0;
+  }
+  if (argc == 6 && std::strcmp(argv[1], "archived") == 0) {
+    make_set(argv[2], std::strtoul(argv[3], nullptr, 10), Storage{"2", "C:\\WORK", argv[4], argv[5]});
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "config") == 0) {
     make_config(argv[2], std::strtoul(argv[3], nullptr, 10));
     return 0;
   }
-  std::fprintf(stderr, "usage: bench_generate set <dir> <N> | config <file> <lines>\n");
+  std::fprintf(stderr,
+               "usage: bench_generate set <dir> <N> | archived <dir> <N> <unpack> <pack> | config <file> <lines>\n");
   return 2;
 }

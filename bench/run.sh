@@ -6,7 +6,8 @@
 #   - `veldmor -t '*.IDX'` over each set, against the floor program, which
 #     does only the file operations the run needs;
 #   - the configuration load alone, on a QORV.CFG of 10,000 lines;
-#   - the interactive path: one file, the answers on standard input.
+#   - the interactive path: one file, the answers on standard input;
+#   - the listing (--list, --list -t) over the largest set.
 # Every figure is the median of BENCH_RUNS runs (default 7) after one
 # warm-up run. The table goes to standard output and build/bench/results.md.
 #
@@ -20,7 +21,7 @@ data=$build/data
 runs=${BENCH_RUNS:-7}
 sizes=${BENCH_SIZES:-"100 1000 10000"}
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -91,6 +92,31 @@ for n in $sizes; do
   f_ms[$n]=$(cut -d' ' -f1 "$tmp/floor" | median)
 done
 
+# The listing over the largest set, without and with the preview of -t. It
+# reads what the -t run reads and writes nothing, so it should cost no more
+# than that run. Checked first: one line per file, and every header as the
+# -t run left it.
+for n in $sizes; do n_list=$n; done
+set_dir=$data/n$n_list
+rm -f "$build/times/list" "$build/times/list_t"
+headers_before=$(headers_sum "$set_dir")
+listed=$(
+  cd "$set_dir/LOG"
+  export PATH="$set_dir/QORV:$PATH" AIR='C:\AIR' VELDMOR_DRIVES="C=$set_dir" VELDMOR_CONSOLE=sjis
+  "$veldmor" --list -t '*.IDX' </dev/null | grep -c "$(printf '\t')"
+)
+if [ "$listed" != "$n_list" ] || [ "$headers_before" != "$(headers_sum "$set_dir")" ]; then
+  echo "bench: the listing gave $listed lines for $n_list files, or changed a header" >&2
+  exit 1
+fi
+for _ in $(seq "$runs"); do
+  run_veldmor "$set_dir" "$set_dir/LOG" "$build/times/list" "$veldmor" --list '*.IDX'
+  run_veldmor "$set_dir" "$set_dir/LOG" "$build/times/list_t" "$veldmor" --list -t '*.IDX'
+done
+l_ms=$(cut -d' ' -f1 "$build/times/list" | median)
+lt_ms=$(cut -d' ' -f1 "$build/times/list_t" | median)
+lt_rss=$(cut -d' ' -f2 "$build/times/list_t" | median)
+
 # The interactive path, on a set of one file: item 4, take the title,
 # change nothing else, write. The warm-up run must leave the header the
 # floor writes, as above.
@@ -146,6 +172,9 @@ read -r cfg_lines cfg_text_ms cfg_file_ms <<<"$("$build/bench_config_load" "$dat
   echo "|---|---:|"
   echo "| configuration load, $cfg_lines lines, text in memory (load_suite_config_text) | $cfg_text_ms ms |"
   echo "| configuration load, $cfg_lines lines, from the file (load_suite_config) | $cfg_file_ms ms |"
+  awk -v n="$n_list" -v l="$l_ms" -v lt="$lt_ms" -v r="$lt_rss" -v v="${v_ms[$n_list]}" 'BEGIN {
+    printf "| listing, %d files, --list | %.1f ms (%.2f× veldmor -t) |\n", n, l, l / v
+    printf "| listing with the preview of -t, %d files, --list -t | %.1f ms (%.2f× veldmor -t), peak RSS %.1f MB |\n", n, lt, lt / v, r / 1024 }'
   awk -v t="$i_ms" -v f="$i_floor" -v r="$i_rss" 'BEGIN {
     printf "| interactive path, one file, answers on standard input | %.1f ms (floor %.1f ms), peak RSS %.1f MB |\n", t, f, r / 1024 }'
   echo

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

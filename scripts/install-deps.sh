@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the sample need.
-# As root it installs what is missing with apt-get; otherwise it names the
-# missing packages and fails.
+# Installs the Debian packages that building and the sample need; with
+# --tests also those that only the tests use: lhasa and jlha-utils (two LZH
+# archivers apart from the project's own, as independent checks), tmux and
+# clang (fuzzing). As root it installs what is missing with apt-get;
+# otherwise it names the missing packages and fails.
+#
+#   scripts/install-deps.sh [--tests]
 set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev
   liblhasa-dev
-  jlha-utils lhasa
-  tmux
-  clang libclang-rt-14-dev
 )
+case ${1:-} in
+  --tests) packages+=(jlha-utils lhasa tmux clang libclang-rt-14-dev) ;;
+  '') ;;
+  *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,7 +28,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 mkdir -p build
 build_log=build/run-sample-build.log
 if ! { cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target veldmor make_sample; } \
+       cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target veldmor veldmor-lzh make_sample; } \
      </dev/null >"$build_log" 2>&1; then
   cat "$build_log" >&2
   echo "run-sample: the build failed (log: $build_log)" >&2
@@ -37,10 +37,10 @@ fi
 
 build/tools/make_sample "$sample" >/dev/null </dev/null
 
-# The sample's QORV.CFG and CRAFT.DAT name drive C:; QORV.EXE and the pack
-# command veldmor-lha-pack (in tools/) are found along PATH; the console
-# follows the locale.
-export PATH="$sample/c/QORV:$top/tools:$PATH"
+# The sample's QORV.CFG and CRAFT.DAT name drive C:; QORV.EXE and the
+# archiver veldmor-lzh (in build/) are found along PATH; the console follows
+# the locale.
+export PATH="$sample/c/QORV:$top/build:$PATH"
 export AIR='C:\AIR'
 export VELDMOR_DRIVES="C=$sample/c"
 unset VELDMOR_CONSOLE

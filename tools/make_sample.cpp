@@ -7,7 +7,7 @@
 //
 // The directory is written fresh: an earlier sample there is removed first.
 // A directory that holds anything else is refused. Archived index files are
-// packed with the LZH archiver "lha" found along PATH.
+// packed with the project's LZH archiver, veldmor-lzh, from the same build.
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -27,6 +27,11 @@
 #include <vector>
 
 #include "make_sample_texts.h"
+
+namespace {
+// The build's veldmor-lzh (tools/CMakeLists.txt).
+constexpr std::string_view lzh_archiver = VELDMOR_LZH_ARCHIVER;
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -226,46 +231,31 @@ std::string craft_dat_bytes() {
   return bytes;
 }
 
-// One archive being packed: lha runs in a scratch directory of its own,
-// where the member file has the name QORVIND.$$$, so that the member is
-// stored without a directory.
-struct Packing {
-  pid_t pid;
-  fs::path scratch;
-  fs::path archive;  // absolute
-};
-
-// Starts lha on `member`; the archiver starts slowly, so all archives are
-// packed at once and finished with finish_pack.
-Packing start_pack(const fs::path& scratch, const fs::path& archive, std::string_view member) {
+// Packs `member` into a new archive with the project's archiver: the member
+// file is QORVIND.$$$ in a scratch directory, so the archive holds that one
+// member without a directory, dated like every other file of the sample.
+void pack(const fs::path& scratch, const fs::path& archive, std::string_view member) {
   make_dirs(scratch);
-  write_file(scratch / working_copy_name, member);
+  const fs::path member_file = scratch / working_copy_name;
+  write_file(member_file, member);
   pid_t pid = ::fork();
-  if (pid < 0) fail("cannot start lha");
+  if (pid < 0) fail("cannot start " + std::string(lzh_archiver));
   if (pid == 0) {
     int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0) _exit(126);
-    if (::chdir(scratch.c_str()) != 0) _exit(126);
-    std::string command = "lha", mode = "a", archive_arg = archive.string(),
-                member_arg(working_copy_name);
+    std::string command(lzh_archiver), mode = "a", archive_arg = archive.string(), member_arg = member_file.string();
     char* argv[] = {command.data(), mode.data(), archive_arg.data(), member_arg.data(), nullptr};
-    ::execvp("lha", argv);
+    ::execv(command.c_str(), argv);
     _exit(127);
   }
-  return {pid, scratch, archive};
-}
-
-void finish_pack(const Packing& packing) {
   int status = 0;
-  if (::waitpid(packing.pid, &status, 0) != packing.pid) fail("lost the lha process");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
-    fail("cannot run lha (install it with scripts/install-deps.sh)");
-  if (WEXITSTATUS(status) != 0) fail("lha failed on " + packing.archive.string());
+  if (::waitpid(pid, &status, 0) != pid) fail("lost the archiver process");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) fail("cannot run " + std::string(lzh_archiver));
+  if (WEXITSTATUS(status) != 0) fail("the archiver failed on " + archive.string());
   std::error_code ec;
-  if (fs::file_size(packing.archive, ec) == 0 || ec) fail("lha wrote no archive " + packing.archive.string());
-  fs::remove_all(packing.scratch, ec);
-  if (ec) fail("cannot remove " + packing.scratch.string());
-  set_stamp(packing.archive);
+  fs::remove_all(scratch, ec);
+  if (ec) fail("cannot remove " + scratch.string());
+  set_stamp(archive);
 }
 
 void write_sample(const fs::path& root) {
@@ -288,19 +278,13 @@ void write_sample(const fs::path& root) {
   for (const SignboardText& board : signboards())
     write_file(kanban / board.file_name, signboard_bytes(board));
 
-  std::vector<Packing> packings;
   for (const IndexFileText& file : index_files()) {
     std::string bytes = index_file_bytes(file);
     if (file.storage == Storage::Plain)
       write_file(log / file.file_name, bytes);
     else
-      packings.push_back(start_pack(root / "scratch" / std::to_string(packings.size() + 1),
-                                    log / file.file_name, bytes));
+      pack(root / "scratch", log / file.file_name, bytes);
   }
-  for (const Packing& packing : packings) finish_pack(packing);
-  std::error_code ec;
-  fs::remove(root / "scratch", ec);
-  if (ec) fail("cannot remove " + (root / "scratch").string());
   write_file(log / not_index_name, crlf(not_index_text));
 }
 

@@ -23,8 +23,8 @@ td C:\QORV\WORK
 im 2
 ; アーカイバの起動方法
 ;   $z:アーカイブファイル名  $d:展開先ディレクトリ  $f:格納するファイル
-pt veldmor-lha-pack $z $f
-ut lha eiqw=$d $z
+pt veldmor-lzh a $z $f
+ut veldmor-lzh e $z $d
 ; ダウンロード先
 d1 %AIR%\DOWN
 d2 C:\QORV\TMP

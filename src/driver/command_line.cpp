@@ -11,6 +11,7 @@ constexpr std::size_t slash_option_max_length = 2;
 // beginning with '-' (as the shell expands *.IDX) are never taken for
 // options.
 constexpr std::string_view end_of_options = "--";
+constexpr std::string_view list_option = "--list";
 }  // namespace
 
 bool is_option_argument(const std::string& argument) {
@@ -34,6 +35,10 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       options_ended = true;
       ++i;
       break;
+    }
+    if (arguments[i] == list_option) {
+      line.list_only = true;
+      continue;
     }
     if (arguments[i].size() < 2) continue;
     char letter = ascii_upper(arguments[i][1]);

@@ -12,6 +12,9 @@ struct CommandLine {
   // the run.
   bool show_usage = false;
   std::uint16_t auto_title = 0;
+  // --list: every matching file is read and described in one line; nothing
+  // is written and nothing asked.
+  bool list_only = false;
   // The first target exactly as typed, then every further argument after it
   // that is not an option (the shell has expanded the wild cards). Empty
   // when every argument was an option.

@@ -7,6 +7,7 @@
 #include "driver/driver_texts.h"
 #include "driver/locator.h"
 #include "index/index_editor.h"
+#include "index/index_listing.h"
 #include "index/work_dir_lock.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
@@ -63,11 +64,20 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
-    PathParts where = split_path_whole(target);
-    prepare_directory(settings, where.drive + where.dir);
+    // A listing changes nothing, so what a stopped run left is settled by
+    // the next run that edits.
+    if (!line.list_only) {
+      PathParts where = split_path_whole(target);
+      prepare_directory(settings, where.drive + where.dir);
+    }
     FoundFiles found = find_normal_files(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;
+      if (line.list_only) {
+        read_craft_dat(settings, craft_state);
+        console_out(list_index_file(settings, found.dir_prefix + name, line.auto_title != 0));
+        continue;
+      }
       EditResult result = work_on_file(settings, craft_state, found.dir_prefix + name);
       if (result == EditResult::NotIndexFile) {
         console_out(not_index_file_message(settings.target_path));

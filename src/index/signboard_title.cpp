@@ -124,25 +124,33 @@ void store_signboard_title(IndexHeader& header, std::string_view title) {
   std::memset(header.room_title.data() + n, 0, signboard_title_limit - n);
 }
 
-SignboardOutcome title_from_signboard(const SuiteSettings& settings, IndexHeader& header) {
+SignboardLookupResult look_up_signboard_title(const SuiteSettings& settings) {
+  SignboardLookupResult result;
   RoomMarker marker = find_room_marker(settings.target_path);
-  std::string path = signboard_path(settings.signboard_dir, marker.name_part);
-  std::optional<std::string> text = read_text_file(path);
+  result.path = signboard_path(settings.signboard_dir, marker.name_part);
+  std::optional<std::string> text = read_text_file(result.path);
   if (!text) {
-    console_out(signboard_missing_text(path));
-    return SignboardOutcome::NotFound;
+    result.outcome = SignboardLookup::NoFile;
+    return result;
   }
   int wanted = settings.forum_kind == ForumKind::Patio ? 1 : marker.room_number;
-  SignboardTitle found = find_signboard_title(*text, settings.forum_kind, wanted);
-  if (!found.found) return SignboardOutcome::NotFound;
+  result.title = find_signboard_title(*text, settings.forum_kind, wanted);
+  result.outcome = result.title.found ? SignboardLookup::Found : SignboardLookup::NoRoom;
+  return result;
+}
+
+SignboardOutcome title_from_signboard(const SuiteSettings& settings, IndexHeader& header) {
+  SignboardLookupResult found = look_up_signboard_title(settings);
+  if (found.outcome == SignboardLookup::NoFile) console_out(signboard_missing_text(found.path));
+  if (found.outcome != SignboardLookup::Found) return SignboardOutcome::NotFound;
 
   if (settings.auto_title != 0) {
-    console_out(signboard_title_taken_text(found.shown));
+    console_out(signboard_title_taken_text(found.title.shown));
   } else {
-    console_out(room_title_confirm_text(found.shown));
+    console_out(room_title_confirm_text(found.title.shown));
     if (!is_yes_answer(read_console_line())) return SignboardOutcome::Declined;
   }
-  store_signboard_title(header, found.title);
+  store_signboard_title(header, found.title.title);
   return SignboardOutcome::Taken;
 }
 

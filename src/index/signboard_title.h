@@ -39,6 +39,24 @@ SignboardTitle find_signboard_title(std::string_view text, ForumKind kind, int w
 // field's last byte stays as it was.
 void store_signboard_title(IndexHeader& header, std::string_view title);
 
+// What the signboard file holds for settings.target_path (its name part and
+// room marker, signboard_dir and forum_kind), without a word on the console.
+// title_from_signboard and the listing's preview both take the title from
+// here, so what is shown before a -t run is what that run stores.
+enum class SignboardLookup {
+  Found,   // `title` holds it
+  NoFile,  // the signboard file at `path` cannot be read
+  NoRoom,  // no title for the room (for a home party: an empty file)
+};
+
+struct SignboardLookupResult {
+  SignboardLookup outcome = SignboardLookup::NoRoom;
+  std::string path;  // the signboard file looked at
+  SignboardTitle title;
+};
+
+SignboardLookupResult look_up_signboard_title(const SuiteSettings& settings);
+
 enum class SignboardOutcome {
   Taken,     // room_title of the header now holds the title
   Declined,  // a title was shown and the user did not confirm it

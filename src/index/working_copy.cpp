@@ -257,8 +257,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
         expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
     int status = run_command(words);
     if (!normal_file_exists(work)) {
+      // A damaged archive is named as such, whatever the archiver said.
+      std::string damage;
+      if (looks_like_lzh(first)) {
+        LzhArchive checked = check_lzh_archive(archive);
+        if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+      }
       message("the unpack command left no working copy " + work + ": " + line + " (" +
-              exit_status_text(status) + ")");
+              exit_status_text(status) + ")" + damage);
       return std::nullopt;
     }
     // What a failed unpack left may be cut short; edited and packed, it would
@@ -300,13 +306,16 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
   } else {
     SetAsideResult aside = set_aside_file(settings, source);
     holder = aside.outcome == SetAsideOutcome::SetAside ? aside.path : source;
+    // Once the edit is kept, what the archiver left of the working copy goes.
+    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside && !delete_file(work)) {
+      message("cannot remove " + work + ": " + last_file_error());
+    }
   }
   message(why + "; " + std::string(path) + " keeps its content from before; the edited index file is kept as " +
           holder);
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
-  fault_point("edited");
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
@@ -439,12 +448,98 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
     message(std::string(path) + ": " + last_file_error());
     closed = false;
   }
+  fault_point("edited");
   if (!archived_form(settings)) return closed;
   if (!closed) {
     keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");
     return false;
   }
   return close_archived(settings, path);
+}
+
+IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {
+  IndexFileForReading file;
+  auto target = open_file(path, OpenMode::Read);
+  if (!target) {
+    message(last_file_error());
+    return file;
+  }
+  file.target_read_only = target->read_only;
+  std::string first;
+  bool plain = !archived_form(settings);
+  if (!plain) {
+    if (!read_file(*target, index_header_size, first) || !seek_file(*target, 0, SeekFrom::Start)) {
+      message("cannot read " + last_file_error());
+      close_file(*target);
+      return file;
+    }
+    // A plain index file although index files are kept archived: read where
+    // it is; only an edit turns it into an archive.
+    plain = has_index_magic(first);
+  }
+  if (plain) {
+    file.outcome = ReadOpening::Opened;
+    file.stream = std::move(*target);
+    return file;
+  }
+  close_file(*target);
+
+  if (!hold_work_dir(settings)) return file;
+  SetAsideResult aside = set_aside_working_copy(settings);
+  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
+    message(std::string(path) + " is not read: its working copy cannot be made without overwriting one");
+    return file;
+  }
+  if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
+    message(std::string(path) + " was that working copy, so it is not read");
+    return file;
+  }
+  std::string work = working_copy_path(settings);
+  std::string archive = build_archive_path(path);
+  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  std::string line =
+      expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  int status = run_command(words);
+  if (!normal_file_exists(work)) {
+    message("the unpack command left no working copy " + work + ": " + line + " (" +
+            exit_status_text(status) + ")");
+    file.outcome = ReadOpening::NoIndexFile;
+    return file;
+  }
+  // A cut or wrong member would be listed as the archive's header.
+  std::string problem;
+  if (status == 0 && looks_like_lzh(first)) {
+    ArchiveCheck check = check_unpacked_working_copy(archive, work);
+    if (!check.ok) problem = check.problem;
+  }
+  if (status != 0 || !problem.empty()) {
+    message("the unpack command failed: " + line + " (" + exit_status_text(status) +
+            (problem.empty() ? "" : ", but " + problem) + ")");
+    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    file.outcome = ReadOpening::NoIndexFile;
+    return file;
+  }
+  auto stream = open_file(work, OpenMode::Read);
+  if (!stream) {
+    message(last_file_error());
+    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    return file;
+  }
+  file.outcome = ReadOpening::Opened;
+  file.stream = std::move(*stream);
+  file.working_copy = true;
+  return file;
+}
+
+bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForReading& file) {
+  if (file.outcome != ReadOpening::Opened) return true;
+  // Only read: a close that reports an error has lost nothing.
+  close_file(file.stream);
+  if (!file.working_copy) return true;
+  std::string work = working_copy_path(settings);
+  if (delete_file(work)) return true;
+  message("cannot remove " + work + ": " + last_file_error());
+  return false;
 }
 
 }  // namespace veldmor

@@ -28,6 +28,31 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
 // be (a message has then been printed, naming the file that holds the edit).
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path);
 
+// An index file opened for reading alone (a listing).
+enum class ReadOpening {
+  Opened,       // `stream` is open, read only
+  Unreadable,   // the file could not be read, or no working copy could be made
+  NoIndexFile,  // the unpack command gave no working copy (it failed)
+};
+
+struct IndexFileForReading {
+  ReadOpening outcome = ReadOpening::Unreadable;
+  DosFile stream;
+  bool working_copy = false;  // the stream is on the working copy
+  bool target_read_only = false;  // the file at the path may not be written
+};
+
+// Opens the index file at `path` for reading without changing it. In the
+// plain form, and for a plain index file met in the archived form, the
+// stream is the file itself (it is not copied). An archive is unpacked into
+// the working copy (one left from before is set aside first) and is never
+// packed. Unless Opened, a message on standard error says why.
+IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path);
+
+// Closes the stream and removes the working copy it was on. False when
+// that could not be done (a message says so).
+bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForReading& file);
+
 // `work_dir` followed by "QORVIND.$$$".
 std::string working_copy_path(const SuiteSettings& settings);
 

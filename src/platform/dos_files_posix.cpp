@@ -108,6 +108,7 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
     ::close(fd);
     return std::nullopt;
   }
+  file.read_only = is_read_only(st);
   if (mode == OpenMode::Create) {
     if (::ftruncate(fd, 0) != 0) {
       fail_errno(path);

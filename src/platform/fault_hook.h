@@ -11,7 +11,8 @@ namespace veldmor {
 
 // Steps of the archived round trip:
 //   "unpacked"  the working copy has been made (unpack or copy), not yet opened
-//   "edited"    the editor is done with the working copy, before the pack
+//   "edited"    the editor is done with the file, before the pack (also met
+//               in the plain form, where nothing follows)
 //   "backup"    the backup beside the target has been made
 //   "running"   a started program is running (each program counts)
 //   "packed"    the pack command has stored the working copy

@@ -61,5 +61,39 @@ TEST(CommandLine, OptionScanTargetsAndUsage) {
   }
 }
 
+TEST(CommandLine, ListIsAnOptionBeforeTheTargetsOnly) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args args;
+    bool list;
+    int auto_title;
+    Args targets;
+  };
+  const Case cases[] = {
+      {{"--list", "*.IDX"}, true, 0, {"*.IDX"}},
+      {{"--list", "-t", "A.IDX", "B.IDX"}, true, 1, {"A.IDX", "B.IDX"}},
+      {{"-t", "--list", "A.IDX"}, true, 1, {"A.IDX"}},
+      {{"--list"}, true, 0, {}},
+      // After the target it is ignored like every option; after "--" it is a target.
+      {{"A.IDX", "--list"}, false, 0, {"A.IDX"}},
+      {{"--", "--list"}, false, 0, {"--list"}},
+      // Only the exact word: others are options without effect, as before.
+      {{"--LIST", "A.IDX"}, false, 0, {"A.IDX"}},
+      {{"--lis", "A.IDX"}, false, 0, {"A.IDX"}},
+      {{"--list=1", "A.IDX"}, false, 0, {"A.IDX"}},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += "[" + a + "]";
+    CommandLine line = parse_command_line(c.args);
+    EXPECT_FALSE(line.show_usage) << label;
+    EXPECT_EQ(line.list_only, c.list) << label;
+    EXPECT_EQ(line.auto_title, c.auto_title) << label;
+    EXPECT_EQ(line.targets, c.targets) << label;
+  }
+  // --list does not hide -?.
+  EXPECT_TRUE(parse_command_line({"--list", "-?", "A.IDX"}).show_usage);
+}
+
 }  // namespace
 }  // namespace veldmor

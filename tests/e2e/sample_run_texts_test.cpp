@@ -276,7 +276,7 @@ TEST(SampleRun, SkipsForOtherReasonsThanTheContentSayWhy) {
          bytes[bytes.size() - 3] ^= 0x10;
          test::write_bytes(site.log + "/" + name, bytes);
        },
-       {"the unpack command failed", "is damaged", name + " is left as it was"}},
+       {"left no working copy", "the archive is damaged"}},
       {"the work directory is a file",
        [](const SampleSite& site) {
          std::filesystem::remove_all(site.work);

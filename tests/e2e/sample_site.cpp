@@ -1,5 +1,6 @@
 #include "e2e/sample_site.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -33,7 +34,8 @@ SampleSite::SampleSite()
 Env SampleSite::env() const {
   const char* path = std::getenv("PATH");
   return {
-      {"PATH", root + "/c/QORV:" + std::string(VELDMOR_SOURCE_DIR) + "/tools:" + (path ? path : "/usr/bin:/bin")},
+      {"PATH", root + "/c/QORV:" + fs::path(VELDMOR_LZH_BINARY).parent_path().string() + ":" +
+                   (path ? path : "/usr/bin:/bin")},
       {"AIR", "C:\\AIR"},
       {"VELDMOR_DRIVES", "C=" + root + "/c"},
       {"VELDMOR_CONSOLE", "sjis"},
@@ -57,37 +59,25 @@ bool is_lzh_archive(const std::string& bytes) {
 std::map<std::string, std::string> index_contents(const SampleSite& site,
                                                   const std::vector<std::string>& names) {
   std::map<std::string, std::string> contents;
-  // Each archive is unpacked into a directory of its own; the archiver
-  // starts slowly, so all of them run at once.
-  std::string script = "n=0; for a in \"$@\"; do n=$((n+1)); mkdir \"$0/$n\" && lha eqw=\"$0/$n/\" \"$a\" & done; wait";
-  std::string scratch = site.tmp / "unpacked";
-  fs::remove_all(scratch);
-  test::make_dir(scratch);
-  std::vector<std::string> args{"-c", script, scratch};
-  std::vector<std::string> archived;
   for (const std::string& name : names) {
-    std::string bytes = test::read_bytes(site.log + "/" + name);
-    if (is_lzh_archive(bytes)) {
-      archived.push_back(name);
-      args.push_back(site.log + "/" + name);
-    } else {
+    std::string path = site.log + "/" + name;
+    std::string bytes = test::read_bytes(path);
+    if (!is_lzh_archive(bytes)) {
       contents[name] = bytes;
+      continue;
     }
+    // lhasa, a reader apart from the program's own.
+    test::RunResult list = test::run_program("/usr/bin/lhasa", {"lq", path});
+    if (list.exit_code != 0) throw std::runtime_error("lhasa cannot list " + name + ": " + list.err);
+    std::string listed = list.out;
+    while (!listed.empty() && (listed.back() == '\n' || listed.back() == ' ')) listed.pop_back();
+    std::string member = listed.substr(listed.rfind(' ') + 1);
+    if (listed.find('\n') != std::string::npos || (member != "QORVIND.$$$" && member != "qorvind.$$$"))
+      throw std::runtime_error(name + " does not hold QORVIND.$$$ alone: " + list.out);
+    test::RunResult unpacked = test::run_program("/usr/bin/lhasa", {"pq", path});
+    if (unpacked.exit_code != 0) throw std::runtime_error("lhasa cannot unpack " + name + ": " + unpacked.err);
+    contents[name] = unpacked.out;
   }
-  if (archived.empty()) return contents;
-  test::RunOptions options;
-  options.timeout_seconds = 60;
-  test::RunResult r = test::run_program("/bin/sh", args, options);
-  if (r.exit_code != 0) throw std::runtime_error("lha failed: " + r.err);
-  for (std::size_t i = 0; i < archived.size(); ++i) {
-    std::string dir = scratch + "/" + std::to_string(i + 1);
-    std::vector<std::string> members;
-    for (const auto& entry : fs::directory_iterator(dir)) members.push_back(entry.path().filename());
-    if (members != std::vector<std::string>{"QORVIND.$$$"})
-      throw std::runtime_error(archived[i] + " does not hold QORVIND.$$$ alone");
-    contents[archived[i]] = test::read_bytes(dir + "/QORVIND.$$$");
-  }
-  fs::remove_all(scratch);
   return contents;
 }
 
@@ -98,6 +88,22 @@ std::map<std::string, std::string> directory_snapshot(const std::string& dir) {
     files[name] = entry.is_directory() ? "<dir>" : test::read_bytes(entry.path());
   }
   return files;
+}
+
+std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string what = std::to_string(static_cast<unsigned>(entry.symlink_status().permissions()));
+    if (entry.is_directory()) {
+      what += " <dir>";
+    } else {
+      auto stamp = entry.last_write_time().time_since_epoch();
+      what += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count()) + " " +
+              test::read_bytes(entry.path());
+    }
+    entries[fs::relative(entry.path(), dir).string()] = what;
+  }
+  return entries;
 }
 
 std::vector<std::string> leftovers(const SampleSite& site) {

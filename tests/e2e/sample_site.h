@@ -32,8 +32,8 @@ struct SampleSite {
 };
 
 // The index file bytes of each named file of the log directory: a plain
-// file as it stands, an archive unpacked with lha (all at once). Throws
-// when an archive does not hold exactly the one member QORVIND.$$$.
+// file as it stands, an archive unpacked with lhasa. Throws when an archive
+// does not hold exactly the one member QORVIND.$$$.
 std::map<std::string, std::string> index_contents(const SampleSite& site,
                                                   const std::vector<std::string>& names);
 
@@ -43,6 +43,11 @@ bool is_lzh_archive(const std::string& bytes);
 // Every file in the directory, hidden ones and directories included, with
 // its bytes ("<dir>" for a directory).
 std::map<std::string, std::string> directory_snapshot(const std::string& dir);
+
+// Every entry under `dir`, by its path relative to `dir`: its permission
+// bits, and for a file its modification time and bytes. (A directory's own
+// time is left out: it moves whenever a file comes and goes.)
+std::map<std::string, std::string> tree_snapshot(const std::string& dir);
 
 // What a run may leave behind and must not: working copies, set-aside
 // copies, backups and the pack wrapper's scratch directories, in the work

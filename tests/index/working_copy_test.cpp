@@ -3,6 +3,7 @@
 #include "index/working_copy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +32,11 @@ using test::TempDir;
 // Files written behind the layer's back: its cached listings are dropped.
 const auto write_bytes = test::write_bytes_behind_layer;
 
+// jlha, another archiver, for what it does that ours does not.
 const std::string lha = "/usr/bin/lha";
+const std::string veldmor_lzh = VELDMOR_LZH_BINARY;
 // A pack command that stores its file right: "PACK ARCHIVE FILE".
-const std::string good_pack = "veldmor-lha-pack";
+const std::string good_pack = "veldmor-lzh a";
 const std::string lhasa = "/usr/bin/lhasa";
 
 void write_script(const std::string& path, const std::string& body) {
@@ -63,9 +66,10 @@ std::string archive_content(const std::string& path) {
   return r.out;
 }
 
-// Member names that the archiver lists.
+// Member names as lhasa lists them (it shows the names of MS-DOS archives
+// in lower case), in upper case.
 std::vector<std::string> archive_members(const std::string& path) {
-  auto r = test::run_program(lha, {"l", path});
+  auto r = test::run_program(lhasa, {"l", path});
   std::vector<std::string> names;
   std::size_t pos = 0;
   int rule = 0;
@@ -80,19 +84,25 @@ std::vector<std::string> archive_members(const std::string& path) {
     }
     if (rule == 1) names.push_back(line.substr(line.rfind(' ') + 1));
   }
+  for (std::string& name : names) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
   return names;
 }
 
-// An archive made as on DOS: the archiver run in the file's directory with
-// the bare name.
-void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch) {
+// An archive of the one member QORVIND.$$$, made by our archiver or, as on
+// DOS, by jlha run in the file's directory with the bare name.
+enum class MadeBy { Ours, Jlha };
+void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch,
+                  MadeBy by = MadeBy::Ours) {
   std::string dir = scratch / "dosmade";
   std::filesystem::remove_all(dir);
   test::make_dir(dir);
   write_bytes(dir + "/QORVIND.$$$", content);
   test::RunOptions options;
   options.cwd = dir;
-  auto r = test::run_program(lha, {"a", archive, "QORVIND.$$$"}, options);
+  auto r = by == MadeBy::Jlha ? test::run_program(lha, {"a", archive, "QORVIND.$$$"}, options)
+                              : test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   forget_directory_cache();
   ASSERT_EQ(archive_content(archive), content);
@@ -130,7 +140,7 @@ struct ArchivedIndex : ::testing::Test {
   std::string original = index_file("original");
   std::string edited = with_room(original, 12);
   SuiteSettings settings;
-  PathGuard path{std::string(VELDMOR_SOURCE_DIR) + "/tools:" + bin};
+  PathGuard path{std::filesystem::path(veldmor_lzh).parent_path().string() + ":" + bin};
 
   void SetUp() override {
     test::make_dir(log);
@@ -138,8 +148,8 @@ struct ArchivedIndex : ::testing::Test {
     test::make_dir(bin);
     settings.index_mode = 2;
     settings.work_dir = work + "/";
-    settings.unpack_template = "lha eiqw=$d $z";
-    settings.pack_template = "veldmor-lha-pack $z $f";
+    settings.unpack_template = "veldmor-lzh e $z $d";
+    settings.pack_template = "veldmor-lzh a $z $f";
     forget_directory_cache();
   }
 
@@ -205,7 +215,7 @@ TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
   std::string old_cwd = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
   settings.work_dir = "";
-  make_archive(target, original, dir);
+  make_archive(target, original, dir, MadeBy::Jlha);
   write_bytes(log + "/ABCD_3.bak", "a file of the user's");
 
   bool ok = edit(12);
@@ -338,7 +348,7 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
   const Case cases[] = {
       {"false $z", "false " + target + " (exit status 1)"},
       {"NOSUCHARC e $z", "NOSUCHARC e " + target + " (exit status 127)"},
-      {"lha eiqw=$d", "lha eiqw=" + work + "/ (exit status"},
+      {"veldmor-lzh e $d", "veldmor-lzh e " + work + "/ (exit status"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unpack);
@@ -441,7 +451,7 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
 TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
   make_archive(target, original, dir);
   std::string before = read_bytes(target);
-  write_script(bin + "/markpack", "touch \"" + dir / "packed" + "\"\nexec veldmor-lha-pack \"$@\"\n");
+  write_script(bin + "/markpack", "touch \"" + dir / "packed" + "\"\nexec veldmor-lzh a \"$@\"\n");
   settings.pack_template = "markpack $z $f";
   settings.target_path = "ABCD_3.IDX";
   test::ChildResult r = test::run_in_child("2\n12\ny\nn\ny\n", [&] {
@@ -497,6 +507,8 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       {"removes its input", "rm -f \"$2\"\nexit 0\n"},
       {"removes its input and fails", "rm -f \"$2\"\nexit 1\n"},
       {"leaves garbage and fails", "printf garbage > \"$1\"\nexit 1\n"},
+      // The edit comes from the copy kept before the pack, not from the input.
+      {"overwrites its input and fails", "printf spoiled > \"$2\"\nexit 1\n"},
       {"drops bytes", pack_cut_copy, "holds 200 bytes, the working copy " + std::to_string(original.size())},
       {"flips a bit of the member's data", pack_then_flip, "the archive does not decode"},
       {"leaves garbage", "printf garbage > \"$1\"\n", "the archive does not decode", true},
@@ -520,7 +532,7 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       }
       std::string target_before = read_bytes(target);
       write_script(bin + "/badpack", c.script);
-      settings.pack_template = "veldmor-lha-pack $z $f";
+      settings.pack_template = "veldmor-lzh a $z $f";
       auto stream = open_index_file(settings, target);
       ASSERT_TRUE(stream);
       settings.pack_template = "badpack $z $f";
@@ -651,8 +663,8 @@ struct StoppedRun : ArchivedIndex {
   // The next run with the real archiver opens and closes the file without
   // a change: the original is packed at the target, the edit set aside.
   void next_run_keeps_both() {
-    settings.unpack_template = "lha eiqw=$d $z";
-    settings.pack_template = "veldmor-lha-pack $z $f";
+    settings.unpack_template = "veldmor-lzh e $z $d";
+    settings.pack_template = "veldmor-lzh a $z $f";
     std::string err = captured_stderr_of([&] {
       auto stream = open_index_file(settings, target);
       ASSERT_TRUE(stream);
@@ -689,7 +701,7 @@ TEST_F(StoppedRun, KilledBeforeThePackWrites) {
 }
 
 TEST_F(StoppedRun, KilledAfterThePackWroteIsSettledByTheNextRun) {
-  write_script(bin + "/packkill", "veldmor-lha-pack \"$@\"\nkill -KILL $PPID\nsleep 1\n");
+  write_script(bin + "/packkill", "veldmor-lzh a \"$@\"\nkill -KILL $PPID\nsleep 1\n");
   start(false);
   settings.pack_template = "packkill $z $f";
   ASSERT_TRUE(killed_by(run_child(), SIGKILL));
@@ -697,7 +709,7 @@ TEST_F(StoppedRun, KilledAfterThePackWroteIsSettledByTheNextRun) {
   EXPECT_EQ(read_bytes(backup()), original);
 
   // The edit is stored: the backup goes and the file is worked on again.
-  settings.pack_template = "veldmor-lha-pack $z $f";
+  settings.pack_template = "veldmor-lzh a $z $f";
   std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
   EXPECT_NE(err.find("removed " + backup()), std::string::npos) << err;
   EXPECT_EQ(archive_content(target), with_room(original, 13));
@@ -727,7 +739,7 @@ TEST_F(StoppedRun, KilledDuringTheUnpack) {
 
 TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
   // SIGTERM to this process alone: the pack goes on and is stored.
-  write_script(bin + "/termpack", "kill -s TERM $PPID\nexec veldmor-lha-pack \"$@\"\n");
+  write_script(bin + "/termpack", "kill -s TERM $PPID\nexec veldmor-lzh a \"$@\"\n");
   start(false);
   settings.pack_template = "termpack $z $f";
   ASSERT_TRUE(killed_by(run_child(), SIGTERM));

@@ -93,7 +93,11 @@ TEST_P(JlhaArchives, ListAndDecodeEveryMember) {
 INSTANTIATE_TEST_SUITE_P(LevelsAndMethods, JlhaArchives,
                          ::testing::Values(JlhaCase{"a0", 0, "-lh5-"}, JlhaCase{"a1", 1, "-lh5-"},
                                            JlhaCase{"a2", 2, "-lh5-"}, JlhaCase{"a1o6", 1, "-lh6-"},
-                                           JlhaCase{"a2o7", 2, "-lh7-"}, JlhaCase{"a1z", 1, "-lh0-"}));
+                                           JlhaCase{"a2o7", 2, "-lh7-"}, JlhaCase{"a1z", 1, "-lh0-"}),
+                         [](const ::testing::TestParamInfo<JlhaCase>& info) {
+                           std::string method = info.param.method;
+                           return "level" + std::to_string(info.param.level) + "_" + method.substr(1, 3);
+                         });
 
 // One archive for the damage cases: two members, the second compressed.
 class DamagedArchive : public ::testing::Test {

@@ -112,6 +112,11 @@ TEST(DosFiles, ReadOnlyFilesAreNeverWritten) {
 
   auto file = open_file("RO.IDX", OpenMode::Read);
   ASSERT_TRUE(file.has_value());
+  EXPECT_TRUE(file->read_only);
+  close_file(*file);
+  file = open_file("W.IDX", OpenMode::Read);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_FALSE(file->read_only);
   close_file(*file);
   EXPECT_TRUE(normal_file_exists("RO.IDX"));
   // A read-only file may still be renamed, as on DOS.

@@ -174,8 +174,9 @@ TEST_F(SampleInstallation, IndexFilesPlainAndArchivedCarryTheirHeaders) {
       {"FPROG&1.IDX", true, "FPROG", 11},   {"FGOURM_7.IDX", false, "FGOURM", 7},
       {"HPNEKO.IDX", false, "HPNEKO", 0},   {"PTGOLF_3.IDX", true, "PTGOLF", 1},
   };
-  std::string lha = find_on_path("lha");
-  ASSERT_FALSE(lha.empty()) << "lha is needed (scripts/install-deps.sh)";
+  // lhasa, a reader apart from the archiver that made the archives.
+  std::string lhasa = find_on_path("lhasa");
+  ASSERT_FALSE(lhasa.empty()) << "lhasa is needed (scripts/install-deps.sh)";
 
   std::set<std::string> expected_names{"OLDLOG.IDX"}, names;
   for (const auto& f : files) expected_names.insert(f.name);
@@ -189,20 +190,21 @@ TEST_F(SampleInstallation, IndexFilesPlainAndArchivedCarryTheirHeaders) {
     std::string index = bytes;
     EXPECT_EQ(bytes.compare(0, 10, "qorv index") == 0, !f.archived);
     if (f.archived) {
-      test::RunResult list = run_program(lha, {"l", path});
+      test::RunResult list = run_program(lhasa, {"l", path});
       ASSERT_EQ(list.exit_code, 0) << list.err;
-      std::size_t first = list.out.find("QORVIND.$$$");
+      std::size_t first = list.out.find("qorvind.$$$");  // lhasa shows MS-DOS names in lower case
       EXPECT_NE(first, std::string::npos) << list.out;
-      EXPECT_EQ(list.out.find("QORVIND.$$$", first + 1), std::string::npos) << list.out;
+      EXPECT_EQ(list.out.find("qorvind.$$$", first + 1), std::string::npos) << list.out;
+      EXPECT_NE(list.out.find("[MS-DOS]"), std::string::npos) << list.out;
       EXPECT_NE(list.out.find(" 1 file"), std::string::npos) << list.out;
 
       test::TempDir out;
-      test::RunResult unpack = run_program(lha, {"e", path}, in_directory(out.path));
+      test::RunResult unpack = run_program(lhasa, {"eq", path}, in_directory(out.path));
       ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
       std::vector<std::string> unpacked;
       for (const auto& entry : fs::directory_iterator(out.path)) unpacked.push_back(entry.path().filename());
-      ASSERT_EQ(unpacked, std::vector<std::string>{"QORVIND.$$$"});
-      index = read_bytes(out / "QORVIND.$$$");
+      ASSERT_EQ(unpacked, std::vector<std::string>{"qorvind.$$$"});
+      index = read_bytes(out / "qorvind.$$$");
     }
     ASSERT_GT(index.size(), 110u);
     EXPECT_EQ(index.substr(0, 22), "qorv index file ver1.9");

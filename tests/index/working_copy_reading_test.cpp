@@ -1,0 +1,168 @@
+// Opening an index file for reading alone: the file and its archive stay
+// as they are, and the working copy of an unpack goes again.
+#include "index/working_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "index/index_header.h"
+#include "index/work_dir_lock.h"
+#include "platform/host_path.h"
+#include "platform/platform_fixtures.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+using test::read_bytes;
+using Names = std::vector<std::string>;
+const auto write_bytes = test::write_bytes_behind_layer;
+
+std::string index_file(const std::string& tag) {
+  std::string bytes = std::string("qorv index file ver1.9") + std::string(88, '\0');
+  return bytes + "body of " + tag;
+}
+
+Names names_in(const std::string& dir) {
+  Names names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ReadingArchived : ::testing::Test {
+  test::TempDir dir;
+  std::string log = dir / "log";
+  std::string work = dir / "work";
+  std::string target = log + "/ABCD_3.IDX";
+  SuiteSettings settings;
+
+  void SetUp() override {
+    test::make_dir(log);
+    test::make_dir(work);
+    settings.index_mode = 2;
+    settings.work_dir = work + "/";
+    settings.unpack_template = "lha eiqw=$d $z";
+    // Never run by a reading: a pack would fail loudly.
+    settings.pack_template = "false";
+    forget_directory_cache();
+  }
+
+  void make_archive(const std::string& content) {
+    std::string scratch = dir / "scratch";
+    test::make_dir(scratch);
+    write_bytes(scratch + "/QORVIND.$$$", content);
+    test::RunOptions options;
+    options.cwd = scratch;
+    auto r = test::run_program("/usr/bin/lha", {"a", target, "QORVIND.$$$"}, options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::filesystem::remove_all(scratch);
+    forget_directory_cache();
+  }
+
+  // Opens, reads all, closes; the bytes read, or "<none>".
+  std::string read_through(std::string* err = nullptr, ReadOpening* outcome = nullptr) {
+    std::string bytes = "<none>";
+    std::string messages = test::capture_stderr([&] {
+      IndexFileForReading file = open_index_file_for_reading(settings, target);
+      if (outcome != nullptr) *outcome = file.outcome;
+      if (file.outcome != ReadOpening::Opened) return;
+      bytes.clear();
+      std::string chunk;
+      while (read_file(file.stream, 4096, chunk) && !chunk.empty()) bytes += chunk;
+      EXPECT_TRUE(close_index_file_for_reading(settings, file));
+    });
+    release_work_dir();  // as at the end of a run
+    if (err != nullptr) *err = messages;
+    return bytes;
+  }
+};
+
+TEST_F(ReadingArchived, ArchiveIsUnpackedReadAndItsWorkingCopyRemoved) {
+  make_archive(index_file("archived"));
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);  // reading needs no write access
+  const std::string archive = read_bytes(target);
+  const FileStamp stamp = stat_file(target);
+  // A working copy left by an earlier run is set aside first.
+  write_bytes(work + "/QORVIND.$$$", "left by an earlier run");
+
+  EXPECT_EQ(read_through(), index_file("archived"));
+  EXPECT_EQ(read_bytes(target), archive);
+  EXPECT_EQ(stat_file(target).mtime_ns, stamp.mtime_ns);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+  EXPECT_EQ(read_bytes(work + "/QORVIND.001"), "left by an earlier run");
+}
+
+TEST_F(ReadingArchived, PlainIndexFileIsReadWhereItIsWithoutACommand) {
+  write_bytes(target, index_file("plain"));
+  settings.unpack_template = "false";
+  write_bytes(work + "/QORVIND.$$$", "left by an earlier run");
+  for (std::uint8_t mode : {0, 1, 2}) {
+    settings.index_mode = mode;
+    EXPECT_EQ(read_through(), index_file("plain")) << int(mode);
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+    // Not a copy over the left working copy, not even a set-aside.
+    EXPECT_EQ(names_in(work), Names{"QORVIND.$$$"});
+    EXPECT_EQ(read_bytes(work + "/QORVIND.$$$"), "left by an earlier run");
+  }
+}
+
+TEST_F(ReadingArchived, UnpackThatFailsGivesNoIndexFileAndLeavesNothing) {
+  std::string bin = dir / "bin";
+  test::make_dir(bin);
+  // Leaves a cut working copy and fails; or succeeds and leaves none.
+  write_bytes(bin + "/cut-unpack", "#!/bin/sh\nprintf 'qorv index cut' > \"$1QORVIND.\\$\\$\\$\"\nexit 3\n");
+  write_bytes(bin + "/empty-unpack", "#!/bin/sh\nexit 0\n");
+  ::chmod((bin + "/cut-unpack").c_str(), 0755);
+  ::chmod((bin + "/empty-unpack").c_str(), 0755);
+  write_bytes(target, "an archive of some other archiver");
+  for (const char* unpack : {"cut-unpack", "empty-unpack"}) {
+    settings.unpack_template = bin + "/" + unpack + " $d $z";
+    std::string err;
+    ReadOpening outcome = ReadOpening::Opened;
+    EXPECT_EQ(read_through(&err, &outcome), "<none>") << unpack;
+    EXPECT_EQ(outcome, ReadOpening::NoIndexFile) << unpack;
+    EXPECT_NE(err.find(unpack), std::string::npos) << err;
+    EXPECT_EQ(names_in(work), Names{}) << unpack;
+    EXPECT_EQ(read_bytes(target), "an archive of some other archiver");
+  }
+}
+
+// The exit status of an archiver tells little: what it left must be the
+// member the archive records.
+TEST_F(ReadingArchived, UnpackedFileThatIsNotTheRecordedMemberIsNotListed) {
+  make_archive(index_file("archived"));
+  std::string bin = dir / "bin";
+  test::make_dir(bin);
+  write_bytes(bin + "/wrong-unpack", "#!/bin/sh\nprintf '%s' '" + index_file("other") + "' > \"$1QORVIND.\\$\\$\\$\"\n");
+  ::chmod((bin + "/wrong-unpack").c_str(), 0755);
+  settings.unpack_template = bin + "/wrong-unpack $d $z";
+  std::string err;
+  ReadOpening outcome = ReadOpening::Opened;
+  EXPECT_EQ(read_through(&err, &outcome), "<none>");
+  EXPECT_EQ(outcome, ReadOpening::NoIndexFile);
+  EXPECT_NE(err.find("wrong-unpack"), std::string::npos) << err;
+  EXPECT_EQ(names_in(work), Names{});
+}
+
+TEST_F(ReadingArchived, MissingTargetIsUnreadableAndNamed) {
+  for (std::uint8_t mode : {1, 2}) {
+    settings.index_mode = mode;
+    std::string err;
+    ReadOpening outcome = ReadOpening::Opened;
+    EXPECT_EQ(read_through(&err, &outcome), "<none>");
+    EXPECT_EQ(outcome, ReadOpening::Unreadable);
+    EXPECT_NE(err.find(target), std::string::npos) << err;
+    EXPECT_EQ(names_in(work), Names{});
+  }
+}
+
+}  // namespace
+}  // namespace veldmor
