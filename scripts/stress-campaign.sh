@@ -26,7 +26,7 @@ scripts/install-deps.sh </dev/null
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target veldmor make_sample >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target veldmor veldmor-lzh make_sample >/dev/null
 
 out=$top/build/stress
 rm -rf "$out"
@@ -48,7 +48,7 @@ export -f index_bytes digest
 build/tools/make_sample "$out/pristine" >/dev/null
 sample_env() {
   local root=$1
-  export PATH="$root/c/QORV:$top/tools:$base_path"
+  export PATH="$root/c/QORV:$top/build:$base_path"
   export AIR='C:\AIR' VELDMOR_DRIVES="C=$root/c" VELDMOR_CONSOLE=utf-8
   unset VELDMOR_FAULT
 }
@@ -116,7 +116,7 @@ check_sample() {
     fi
   done
   # Edits kept elsewhere, and named.
-  declare -A kept
+  declare -A kept unnamed
   local f base d what
   for f in "$work"/* "$work"/.[!.]* "$log"/* "$log"/.[!.]*; do
     [ -e "$f" ] || continue
@@ -133,13 +133,24 @@ check_sample() {
       continue
     fi
     name=${what% *}
-    if [ "${what#* }" = edit ] && [ "${state[$name]}" != edit ]; then
+    # shellcheck disable=SC2086
+    if [ "${what#* }" = edit ] && [ "${state[$name]}" != edit ] && grep -qF "$base" $errs; then
       kept[$name]=1
-      # shellcheck disable=SC2086
-      grep -qF "$base" $errs || echo "VIOLATION the edit of $name is in $base, which no run named"
+    elif [ "${what#* }" = edit ] && [ "${state[$name]}" != edit ]; then
+      unnamed[$name]="${unnamed[$name]:-}$base "
     else
       echo "LITTER $base (a copy of the $what)"
     fi
+  done
+  # An edit that is only in files no run named is as good as lost.
+  for name in "${!unnamed[@]}"; do
+    for base in ${unnamed[$name]}; do
+      if [ -n "${kept[$name]:-}" ]; then
+        echo "LITTER $base (a copy of the $name edit, also kept under a name said)"
+      else
+        echo "VIOLATION the edit of $name is in $base, which no run named"
+      fi
+    done
   done
   # Files worked on before the stop have their edit somewhere; files after
   # it are untouched.
@@ -283,7 +294,7 @@ refused=$(grep '^ITERATION' <<<"$results" | awk '$3 == 1' | wc -l)
   echo "second of two runs at once: $(grep -c 'second exits 0$' <<<"$results" || true) waited and ran," \
     "$(grep -c 'second exits 1$' <<<"$results" || true) refused (exit 1)"
   echo "leftovers of no value (counted, not failed): $litter"
-  grep '^LITTER' <<<"$results" | sed -E 's/^LITTER (directory )?//; s/\.[0-9]{3}( |$)/.nnn\1/; s/\.veldmor-pack\.[A-Za-z0-9]+/.veldmor-pack.*/; s/\.veldmor-copy-[A-Za-z0-9]+/.veldmor-copy-*/; s/[A-Z0-9_%&~]+\.IDX/NAME.IDX/g; s/, [0-9]+ bytes//' |
+  grep '^LITTER' <<<"$results" | sed -E 's/^LITTER (directory )?//; s/\.[0-9]{3}( |$)/.nnn\1/; s/\.veldmor-pack\.[A-Za-z0-9]+/.veldmor-pack.*/; s/\.veldmor-copy-[A-Za-z0-9]+/.veldmor-copy-*/; s/\.veldmor-lzh-[A-Za-z0-9]+/.veldmor-lzh-*/; s/[A-Z0-9_%&~]+\.IDX/NAME.IDX/g; s/, [0-9]+ bytes//' |
     sort | uniq -c | sort -rn | head -12
   echo "violations: $violations"
   grep '^VIOLATION' <<<"$results" | sort | uniq -c | sort -rn | head -20
