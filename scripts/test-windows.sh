@@ -38,6 +38,7 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 ctest --test-dir build-win --output-on-failure
 tests/e2e/wine_sample_run.sh build build-win </dev/null
+tests/e2e/wine_console_run.sh build build-win </dev/null
 
 # The zip, and its programs started from where a user unpacks them.
 zip_file=$(scripts/package-windows.sh)
