@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and the sample need; with
 # --tests also those that only the tests use: lhasa and jlha-utils (two LZH
-# archivers apart from the project's own, as independent checks), tmux and
-# clang (fuzzing). As root it installs what is missing with apt-get;
+# archivers apart from the project's own, as independent checks), tmux,
+# clang (fuzzing), and for the Windows build mingw-w64, wine, GoogleTest's
+# sources, dpkg-dev (the lhasa source package), locales (a Japanese locale
+# for wine) and zip. As root it installs what is missing with apt-get;
 # otherwise it names the missing packages and fails.
 #
 #   scripts/install-deps.sh [--tests]
@@ -14,7 +16,8 @@ packages=(
   liblhasa-dev
 )
 case ${1:-} in
-  --tests) packages+=(jlha-utils lhasa tmux clang libclang-rt-14-dev) ;;
+  --tests) packages+=(jlha-utils lhasa tmux clang libclang-rt-14-dev
+                     g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev locales zip) ;;
   '') ;;
   *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
 esac

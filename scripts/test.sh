@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds VELDMOR and runs every test: once as a normal build (which leaves
 # the program at build/veldmor), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; in between it compiles a Release build.
+# UndefinedBehaviorSanitizer; in between it compiles a Release build. Then
+# the Windows build under wine (which leaves build-win/veldmor.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,3 +28,6 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 # Every fuzz target over its kept regression inputs, then a few seconds of
 # fuzzing each (scripts/fuzz.sh runs them long).
 scripts/fuzz.sh 3
+
+# The Windows programs, cross-built and tested under wine.
+scripts/test-windows.sh

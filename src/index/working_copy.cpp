@@ -306,6 +306,10 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
   } else {
     SetAsideResult aside = set_aside_file(settings, source);
     holder = aside.outcome == SetAsideOutcome::SetAside ? aside.path : source;
+    // Once the edit is kept, what the archiver left of the working copy goes.
+    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside && !delete_file(work)) {
+      message("cannot remove " + work + ": " + last_file_error());
+    }
   }
   message(why + "; " + std::string(path) + " keeps its content from before; the edited index file is kept as " +
           holder);

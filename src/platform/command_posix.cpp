@@ -1,6 +1,7 @@
-// Running command lines on a POSIX host: the built-in copy, or a program
-// found on PATH started with fork and exec (never through a shell).
+// Starting a program on a POSIX host: found on PATH, started with fork and
+// exec (never through a shell).
 #include "platform/command.h"
+#include "platform/command_program.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,11 +30,6 @@ namespace veldmor {
 namespace {
 
 constexpr std::string_view null_device = "/dev/null";
-constexpr int builtin_failed_status = 1;
-
-void report(std::string_view line, std::string_view what) {
-  console_err(program_message(std::string(line) + ": " + std::string(what)));
-}
 
 bool is_executable_file(const std::string& path) {
   struct stat st {};
@@ -106,42 +102,10 @@ std::optional<std::string> find_program(std::string_view word) {
   return std::nullopt;
 }
 
-// The argument as the program gets it: literal text as written, paths in
-// host form.
-std::optional<std::string> host_argument(const CommandWord& word, std::string& failed_path) {
-  std::string out;
-  for (const CommandPiece& piece : word) {
-    if (!piece.is_path || piece.text.empty()) {
-      out += piece.text;
-      continue;
-    }
-    auto host = host_path(piece.text);
-    if (!host) {
-      failed_path = piece.text;
-      return std::nullopt;
-    }
-    out += *host;
-  }
-  return out;
-}
-
 std::optional<std::string> redirection_file(const CommandWord& word) {
   std::string text = word_text(word);
   if (is_null_device(text)) return std::string(null_device);
   return host_path(text);
-}
-
-int run_copy(const CommandPlan& plan, std::string_view line) {
-  auto operands = copy_operands(plan.args);
-  if (!operands) {
-    report(line, "copy needs a source and a destination");
-    return builtin_failed_status;
-  }
-  if (!copy_file(operands->from, operands->to)) {
-    report(line, "copy failed: " + last_file_error());
-    return builtin_failed_status;
-  }
-  return 0;
 }
 
 // Descriptors opened for the program's redirections, closed when done.
@@ -162,11 +126,13 @@ int wait_for(pid_t pid) {
   return command_not_run_status;
 }
 
+}  // namespace
+
 int run_program(const CommandPlan& plan, std::string_view line) {
   std::string program_word = word_text(plan.args.front());
   auto program = find_program(program_word);
   if (!program) {
-    report(line, "cannot run \"" + program_word + "\": no such program on PATH");
+    report_command(line, "cannot run \"" + program_word + "\": no such program on PATH");
     return command_not_run_status;
   }
 
@@ -175,7 +141,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     std::string failed_path;
     auto arg = host_argument(plan.args[i], failed_path);
     if (!arg) {
-      report(line, "the path \"" + failed_path + "\" names no file on this host");
+      report_command(line, "the path \"" + failed_path + "\" names no file on this host");
       return command_not_run_status;
     }
     args.push_back(std::move(*arg));
@@ -195,19 +161,19 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     std::string name = word_text(*r.word);
     auto file = redirection_file(*r.word);
     if (!file) {
-      report(line, "the redirection \"" + name + "\" names no file on this host");
+      report_command(line, "the redirection \"" + name + "\" names no file on this host");
       return command_not_run_status;
     }
     // A read-only file is never opened for writing, also when running as root.
     struct stat st {};
     if (r.target_fd == STDOUT_FILENO && ::stat(file->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         (st.st_mode & S_IWUSR) == 0) {
-      report(line, "cannot open \"" + name + "\": file is read-only");
+      report_command(line, "cannot open \"" + name + "\": file is read-only");
       return command_not_run_status;
     }
     int fd = ::open(file->c_str(), r.flags | O_CLOEXEC, 0666);
     if (fd < 0) {
-      report(line, "cannot open \"" + name + "\": " + std::strerror(errno));
+      report_command(line, "cannot open \"" + name + "\": " + std::strerror(errno));
       return command_not_run_status;
     }
     redirects.dups.emplace_back(fd, r.target_fd);
@@ -223,7 +189,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
   // closes it.
   int exec_pipe[2];
   if (::pipe2(exec_pipe, O_CLOEXEC) != 0) {
-    report(line, std::string("cannot prepare the program's start: ") + std::strerror(errno));
+    report_command(line, std::string("cannot prepare the program's start: ") + std::strerror(errno));
     return command_not_run_status;
   }
   console_flush();
@@ -233,7 +199,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     int err = errno;
     ::close(exec_pipe[0]);
     ::close(exec_pipe[1]);
-    report(line, "cannot run \"" + *program + "\": " + std::strerror(err));
+    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(err));
     return command_not_run_status;
   }
   if (pid == 0) {
@@ -273,26 +239,13 @@ int run_program(const CommandPlan& plan, std::string_view line) {
   ::close(exec_pipe[0]);
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     wait_for(pid);
-    report(line, "cannot run \"" + *program + "\": " + std::strerror(exec_error));
+    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(exec_error));
     return command_not_run_status;
   }
   fault_point("running");
   int status = wait_for(pid);
   forget_directory_cache();
   return status;
-}
-
-}  // namespace
-
-int run_command(const std::vector<CommandWord>& words) {
-  std::string line = command_text(words);
-  CommandPlan plan = plan_command(words);
-  if (!plan.error.empty()) {
-    report(line, plan.error);
-    return command_not_run_status;
-  }
-  if (equals_ascii_nocase(word_text(plan.args.front()), "copy")) return run_copy(plan, line);
-  return run_program(plan, line);
 }
 
 }  // namespace veldmor

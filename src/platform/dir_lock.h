@@ -7,6 +7,7 @@
 // tries again on the new one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ constexpr std::string_view dir_lock_name = ".veldmor-lock";
 
 // A held lock. Move it, don't copy it; let go with release_directory_lock.
 struct DirLock {
-  int handle = -1;
+  std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
 };
 
 enum class DirLockOutcome {

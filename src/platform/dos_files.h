@@ -22,7 +22,7 @@ struct DosFile {
   bool read_only = false;  // the file may not be opened for writing
 
   DosFile() = default;
-  DosFile(int open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
+  DosFile(std::intptr_t open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   DosFile(DosFile&& other) noexcept

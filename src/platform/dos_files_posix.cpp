@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
 #include "platform/host_path.h"
 
@@ -221,20 +222,7 @@ std::optional<std::string> read_text_file(std::string_view path) {
   raw.resize(got);
   close_file(*file);
   if (!ok) return std::nullopt;
-  // Text mode, in place: a Ctrl-Z ends the text, every CR goes (the runs
-  // between CRs are moved down whole, one per line).
-  std::size_t end = raw.find('\x1a');
-  if (end != std::string::npos) raw.resize(end);
-  std::size_t kept = raw.find('\r');
-  if (kept == std::string::npos) return raw;
-  for (std::size_t from = kept + 1; from < raw.size();) {
-    std::size_t next = raw.find('\r', from);
-    if (next == std::string::npos) next = raw.size();
-    std::memmove(raw.data() + kept, raw.data() + from, next - from);
-    kept += next - from;
-    from = next + 1;
-  }
-  raw.resize(kept);
+  to_text_mode(raw);
   return raw;
 }
 

@@ -1,5 +1,7 @@
 #include "config/option_section.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -235,13 +237,13 @@ TEST(OptionSection, RawTextKeepsSixtyBytesAndLongLinesAreReadInPieces) {
 class ConfigValue : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("VELDMOR_T_DIR", "C:\\TMP", 1);
-    ::setenv("VELDMOR_T_ODD", "a b;c", 1);
-    ::unsetenv("VELDMOR_T_UNSET");
+    test::set_env("VELDMOR_T_DIR", "C:\\TMP");
+    test::set_env("VELDMOR_T_ODD", "a b;c");
+    test::set_env("VELDMOR_T_UNSET", std::nullopt);
   }
   void TearDown() override {
-    ::unsetenv("VELDMOR_T_DIR");
-    ::unsetenv("VELDMOR_T_ODD");
+    test::set_env("VELDMOR_T_DIR", std::nullopt);
+    test::set_env("VELDMOR_T_ODD", std::nullopt);
   }
 };
 
@@ -318,7 +320,7 @@ TEST(OptionXEntry, OtherDigitsChangeNothing) {
 }
 
 TEST(OptionSection, ValuesTooLongForTheirFieldAreIgnoredWithAWarning) {
-  ::setenv("VELDMOR_T_LONG", std::string(60, 'L').c_str(), 1);
+  test::set_env("VELDMOR_T_LONG", std::string(60, 'L'));
   struct Case { std::string line; std::string key; };
   const std::string dir49(49, 'D');  // one more with its '\'
   const Case cases[] = {
@@ -359,7 +361,7 @@ TEST(OptionSection, ValuesTooLongForTheirFieldAreIgnoredWithAWarning) {
     EXPECT_EQ(err, "QORV.CFG: value of key " + c.key + " too long, line ignored\n") << c.line;
     EXPECT_EQ(describe(s), describe(SuiteSettings{})) << c.line;
   }
-  ::unsetenv("VELDMOR_T_LONG");
+  test::set_env("VELDMOR_T_LONG", std::nullopt);
 
   // At the limits themselves the values are taken, without a warning.
   SuiteSettings s;

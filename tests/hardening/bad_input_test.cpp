@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "index/editor_texts.h"
-#include "index/signboard_texts.h"
+#include "support/dialogue_texts.h"
 #include "support/file_bytes.h"
 #include "support/test_support.h"
 
@@ -43,7 +42,9 @@ std::string room_line(int number, const std::string& title) {
 }
 
 std::string signboard(const std::string& rooms) {
-  return "FABCD signboard\r\n" + std::string(signboard_column_header) + ")\r\n" + rooms;
+  // "番号　発言 (未読)", the column header line.
+  return "FABCD signboard\r\n" + test::from_hex("94 D4 8D 86 81 40 94 AD 8C BE 20 28 96 A2 93 C7 29") +
+         "\r\n" + rooms;
 }
 
 // CRAFT.DAT naming C:\AIR\KANBAN\ for signboard files and `patio` a patio.
@@ -173,10 +174,10 @@ TEST(BadInput, ConfigurationFiles) {
     auto r = run_checked(site, {"ABCD_3.IDX"}, "0\n", {}, c.label);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.label << r.err;
     if (c.exit_code == 0) {
-      EXPECT_NE(r.out.find(file_announcement_text("ABCD_3.IDX")), std::string::npos) << c.label;
+      EXPECT_NE(r.out.find(test::dialogue::announce("ABCD_3.IDX")), std::string::npos) << c.label;
     } else {
       EXPECT_EQ(r.err, c.err) << c.label;
-      EXPECT_EQ(r.out.find(file_announcement_text("ABCD_3.IDX")), std::string::npos) << c.label;
+      EXPECT_EQ(r.out.find(test::dialogue::announce("ABCD_3.IDX")), std::string::npos) << c.label;
     }
   }
 }
@@ -190,8 +191,9 @@ TEST(BadInput, HeaderTextFieldsWithoutNul) {
   auto r = run_checked(site, {"FULL.IDX"}, "0\n", {}, "fields without NUL");
   EXPECT_EQ(r.exit_code, 0);
   // Each field is shown to its own end, never running into the next one.
-  EXPECT_NE(r.out.find(forum_name_line_text("ABCDEFGHIJKL")), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(room_title_line_text(std::string(41, 'T'))), std::string::npos) << r.out;
+  std::string shown = test::dialogue::display("ABCDEFGHIJKL", test::dialogue::forum_room_line("3"),
+                                              std::string(41, 'T'));
+  EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
 
   // Shorter than a header, or without the magic: rejected, untouched.
   test::write_bytes(site.log + "/SHORT.IDX", index_file().substr(0, 60));
@@ -219,7 +221,7 @@ TEST(BadInput, CraftDatCutAtManyOffsets) {
     std::string title = after.substr(test::index_room_title_at, after.find('\0', test::index_room_title_at) - test::index_room_title_at);
     if (cut < 8260) {
       EXPECT_EQ(after, index_file()) << label;
-      EXPECT_NE(r.out.find(no_signboard_title_text), std::string::npos) << label;
+      EXPECT_NE(r.out.find(test::dialogue::not_found()), std::string::npos) << label;
     } else if (cut < 17641) {
       EXPECT_EQ(title, "Room three") << label;
     } else {
@@ -245,7 +247,7 @@ TEST(BadInput, SignboardWithNulsAndCtrlZ) {
     std::string after = test::read_bytes(site.log + "/" + name);
     if (title.empty()) {
       EXPECT_EQ(after, index_file()) << name << ": a room after the Ctrl-Z is not in the file";
-      EXPECT_NE(r.out.find(no_signboard_title_text), std::string::npos) << name;
+      EXPECT_NE(r.out.find(test::dialogue::not_found()), std::string::npos) << name;
     } else {
       // What follows a NUL is neither stored behind the title nor shown.
       EXPECT_EQ(after.substr(test::index_room_title_at, 40), title + std::string(40 - title.size(), '\0'))
@@ -286,7 +288,7 @@ TEST(BadInput, OddFileNamesReachTheArchiverAsOneArgumentEach) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string arguments = "\n" + test::read_bytes(log);
   for (const auto& n : names) {
-    EXPECT_NE(r.out.find(file_announcement_text(n)), std::string::npos) << n;
+    EXPECT_NE(r.out.find(test::dialogue::announce(n)), std::string::npos) << n;
     EXPECT_NE(arguments.find("\n" + n + "\n"), std::string::npos) << n << " as one argument in\n" << arguments;
     EXPECT_EQ(test::read_bytes(site.log + "/" + n), index_file()) << n;
   }
@@ -300,7 +302,7 @@ TEST(BadInput, UnmappedDrive) {
   auto r = run_checked(site, {"Q:\\LOG\\ABCD_3.IDX"}, "0\n", {}, "unmapped drive");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("veldmor: drive Q: is not mapped to a host directory"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find(file_announcement_text("ABCD_3.IDX")), std::string::npos);
+  EXPECT_EQ(r.out.find(test::dialogue::announce("ABCD_3.IDX")), std::string::npos);
 
   // AIR on an unmapped drive: CRAFT.DAT is not read, the file is still edited.
   Site air_elsewhere;
@@ -312,7 +314,7 @@ TEST(BadInput, UnmappedDrive) {
            {"VELDMOR_DRIVES", "C=" + air_elsewhere.c}};
   auto r2 = test::run_program(test::veldmor_binary(), {"ABCD_3.IDX"}, o);
   EXPECT_EQ(r2.exit_code, 0) << r2.err;
-  EXPECT_NE(r2.out.find(file_announcement_text("ABCD_3.IDX")), std::string::npos);
+  EXPECT_NE(r2.out.find(test::dialogue::announce("ABCD_3.IDX")), std::string::npos);
 }
 
 TEST(BadInput, WorkDirMissingOrReadOnly) {
@@ -409,7 +411,7 @@ TEST(BadInput, TypedLinesLongOrWithNul) {
   EXPECT_EQ(r.exit_code, 0);
   std::string after = test::read_bytes(site.log + "/ABCD_3.IDX");
   EXPECT_EQ(after.substr(57, 12), with_nuls("AB\0CD\0\0\0\0\0\0\0"));  // "FABCD" behind the NUL
-  EXPECT_NE(r.out.find(forum_name_confirm_text("AB")), std::string::npos);
+  EXPECT_NE(r.out.find(test::dialogue::forum_name_asked("AB")), std::string::npos);
 }
 
 }  // namespace

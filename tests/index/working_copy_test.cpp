@@ -507,6 +507,8 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       {"removes its input", "rm -f \"$2\"\nexit 0\n"},
       {"removes its input and fails", "rm -f \"$2\"\nexit 1\n"},
       {"leaves garbage and fails", "printf garbage > \"$1\"\nexit 1\n"},
+      // The edit comes from the copy kept before the pack, not from the input.
+      {"overwrites its input and fails", "printf spoiled > \"$2\"\nexit 1\n"},
       {"drops bytes", pack_cut_copy, "holds 200 bytes, the working copy " + std::to_string(original.size())},
       {"flips a bit of the member's data", pack_then_flip, "the archive does not decode"},
       {"leaves garbage", "printf garbage > \"$1\"\n", "the archive does not decode", true},

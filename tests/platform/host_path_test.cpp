@@ -1,5 +1,6 @@
 #include "platform/host_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,27 @@ TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndLooksAgainWhenANameIsMissing)
   EXPECT_EQ(names("C:*.IDX"), (Names{"COPY.idx", "moved.idx", "other.idx"}));
   EXPECT_EQ(host_path("C:\\COPY.IDX"), tmp / "COPY.idx");
   ::unlink(link.c_str());
+}
+
+// A coarse file-system clock (FAT keeps two seconds) may leave a
+// directory's time unchanged by a file created in the same tick: a listing
+// made that close to the directory's time is read again, not trusted.
+TEST(HostPath, AListingMadeWithinTheClockResolutionOfTheDirectorysTimeProvesNothing) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "old.idx", "old");
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  struct stat before {};
+  ASSERT_EQ(::stat(tmp.path.c_str(), &before), 0);
+  ASSERT_EQ(find_normal_files("C:*.IDX").names, std::vector<std::string>{"old.idx"});
+
+  // Behind the layer's back, then the directory's time put back as if the
+  // clock had not moved.
+  test::write_bytes(tmp / "new.idx", "new");
+  const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tmp.path.c_str(), times, 0), 0);
+
+  EXPECT_EQ(host_path("C:\\NEW.IDX"), tmp / "new.idx");
+  EXPECT_EQ(find_normal_files("C:*.IDX").names, (std::vector<std::string>{"new.idx", "old.idx"}));
 }
 
 }  // namespace

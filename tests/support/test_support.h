@@ -46,6 +46,11 @@ struct RunOptions {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
+// The test process's own environment: set (value) or unset (nullopt), and
+// read back, by the same means the program reads it.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+std::optional<std::string> get_env(const std::string& name);
+
 // The first executable of that name along PATH, or empty.
 std::string find_on_path(const std::string& name);
 

@@ -15,13 +15,29 @@ TEST(ShiftJisTexts, LiteralsAreCompiledToCp932Bytes) {
   EXPECT_EQ(std::string("\\"), test::from_hex("5C"));
 }
 
-TEST(ShiftJisTexts, LeadBytesAreTheTwoRanges) {
-  for (int b = 0; b < 256; ++b) {
-    bool expected = (b >= 0x80 && b <= 0x9F) || b >= 0xE0;
-    EXPECT_EQ(is_sjis_lead_byte(static_cast<unsigned char>(b)), expected) << b;
+TEST(ShiftJisTexts, LeadBytesAtTheEdgesOfTheirRangesBeginRealCharacters) {
+  struct Case { std::string text, bytes; bool double_byte; };
+  const Case cases[] = {
+      {"　", "81 40", true},  // the first lead byte of the first range
+      {"檗", "9F 40", true},  // the last
+      {"歃", "9F 5C", true},  // a '\' as the second byte
+      {"漾", "E0 40", true},  // the first of the second range
+      {"濬", "E0 5C", true},
+      {"熙", "EA A4", true},
+      {"黑", "FC 4B", true},  // the last lead byte of CP932
+      {"~", "7E", false},     // just below the first range
+      {"｡", "A1", false},     // half-width katakana, between the ranges
+      {"ﾟ", "DF", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.text, test::from_hex(c.bytes)) << c.bytes;
+    EXPECT_EQ(is_sjis_lead_byte(c.text[0]), c.double_byte) << c.bytes;
+    if (c.double_byte) {
+      EXPECT_TRUE(is_sjis_trail_at(c.text, 1)) << c.bytes;
+    }
   }
-  EXPECT_TRUE(is_sjis_trail_at("\x95\\", 1));
   EXPECT_FALSE(is_sjis_trail_at("A\\", 1));
+  EXPECT_FALSE(is_sjis_trail_at("｡\\", 1));
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+# The tests of the Windows build: the portable ones and the *_win tests.
+# They run as one GoogleTest program under wine (CMAKE_CROSSCOMPILING_EMULATOR),
+# once with a Western and once with a Japanese system code page.
+set(VELDMOR_PORTABLE_TESTS
+  config/config_loader_test.cpp
+  config/file_pattern_test.cpp
+  config/file_rule_sections_test.cpp
+  config/keybind_section_test.cpp
+  config/option_section_test.cpp
+  config/title_section_test.cpp
+  driver/command_line_test.cpp
+  index/command_template_test.cpp
+  index/index_header_test.cpp
+  platform/dos_device_name_test.cpp
+  platform/dos_path_test.cpp
+  platform/dos_wildcard_test.cpp
+  platform/host_path_split_test.cpp
+  support/test_support.cpp
+  support/dialogue_texts.cpp
+  support/file_bytes.cpp
+  text/leading_decimal_test.cpp
+  text/sjis_texts_test.cpp)
+set(kept)
+foreach(f ${VELDMOR_TEST_SOURCES})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
+  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "_win(_test)?\\.cpp$" AND NOT rel MATCHES "print_args_win"))
+    list(APPEND kept ${f})
+  endif()
+endforeach()
+set(VELDMOR_TEST_SOURCES ${kept})
+
+# A generated ja_JP locale gives wine the Japanese code page (932).
+set(VELDMOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The wine prefix of the tests")
+set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locales for wine")
+
+function(veldmor_windows_test_runs)
+  # The child of the command tests, which prints the arguments it got.
+  add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/print_args_win.cpp)
+  add_dependencies(veldmor_tests veldmor_print_args)
+  target_compile_definitions(veldmor_tests PRIVATE
+    VELDMOR_PRINT_ARGS="Z:$<TARGET_FILE:veldmor_print_args>")
+  set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all
+      VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+  add_test(NAME windows_tests_western COMMAND veldmor_tests)
+  set_tests_properties(windows_tests_western PROPERTIES TIMEOUT 600
+    ENVIRONMENT "${common};LC_ALL=C.UTF-8;VELDMOR_EXPECT_ACP=1252")
+  add_test(NAME windows_tests_japanese COMMAND veldmor_tests)
+  set_tests_properties(windows_tests_japanese PROPERTIES TIMEOUT 600
+    ENVIRONMENT "${common};LOCPATH=${VELDMOR_WINE_LOCALES};LC_ALL=ja_JP.UTF-8;VELDMOR_EXPECT_ACP=932")
+endfunction()

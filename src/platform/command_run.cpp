@@ -1,0 +1,65 @@
+// Running a command line: the plan, the built-in copy and the messages,
+// the same on every host; the start of a program is the host's
+// (run_program).
+#include "platform/command.h"
+#include "platform/command_program.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/host_path.h"
+#include "text/program_message.h"
+#include "text/sjis.h"
+
+namespace veldmor {
+
+namespace {
+
+constexpr int builtin_failed_status = 1;
+
+int run_copy(const CommandPlan& plan, std::string_view line) {
+  auto operands = copy_operands(plan.args);
+  if (!operands) {
+    report_command(line, "copy needs a source and a destination");
+    return builtin_failed_status;
+  }
+  if (!copy_file(operands->from, operands->to)) {
+    report_command(line, "copy failed: " + last_file_error());
+    return builtin_failed_status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void report_command(std::string_view line, std::string_view what) {
+  console_err(program_message(std::string(line) + ": " + std::string(what)));
+}
+
+std::optional<std::string> host_argument(const CommandWord& word, std::string& failed_path) {
+  std::string out;
+  for (const CommandPiece& piece : word) {
+    if (!piece.is_path || piece.text.empty()) {
+      out += piece.text;
+      continue;
+    }
+    auto host = host_path(piece.text);
+    if (!host) {
+      failed_path = piece.text;
+      return std::nullopt;
+    }
+    out += *host;
+  }
+  return out;
+}
+
+int run_command(const std::vector<CommandWord>& words) {
+  std::string line = command_text(words);
+  CommandPlan plan = plan_command(words);
+  if (!plan.error.empty()) {
+    report_command(line, plan.error);
+    return command_not_run_status;
+  }
+  if (equals_ascii_nocase(word_text(plan.args.front()), "copy")) return run_copy(plan, line);
+  return run_program(plan, line);
+}
+
+}  // namespace veldmor

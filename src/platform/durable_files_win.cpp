@@ -1,0 +1,139 @@
+// Durable writes on Windows: the temporary file is hidden by its attribute
+// as well as by its dot name; FlushFileBuffers puts it on the disk, and the
+// rename (MoveFileExW, write-through) into place needs no directory flush.
+// Files have no permission bits: the read-only attribute stands for a clear
+// owner-write bit.
+#include "platform/durable_files.h"
+
+#include <ctime>
+#include <windows.h>
+
+#include "platform/host_path.h"
+#include "platform/wide_text.h"
+
+namespace veldmor {
+
+namespace {
+
+constexpr std::uint32_t owner_write_bit = 0200;
+constexpr std::uint32_t writable_bits = 0666;
+constexpr std::uint32_t read_only_bits = 0444;
+// 100-nanosecond steps between 1601 and 1970.
+constexpr std::int64_t unix_epoch_ticks = 116444736000000000LL;
+constexpr std::int64_t ticks_per_second = 10000000LL;
+
+bool fail(std::string* error, std::string_view path, std::string_view reason) {
+  if (error) *error = std::string(path) + ": " + std::string(reason);
+  return false;
+}
+
+bool fail_last(std::string* error, std::string_view path) {
+  return fail(error, path, "system error " + std::to_string(::GetLastError()));
+}
+
+struct Target {
+  std::string host;
+  std::wstring wide;
+};
+
+std::optional<Target> resolve(std::string_view path, std::string* error) {
+  auto host = host_path(path);
+  if (!host) {
+    fail(error, path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
+    return std::nullopt;
+  }
+  auto wide = wide_path(*host);
+  if (!wide) {
+    fail(error, path, "the name is not valid Shift-JIS");
+    return std::nullopt;
+  }
+  return Target{*host, *wide};
+}
+
+DWORD attributes_of(std::string_view path) {
+  auto host = host_path(path);
+  auto wide = host ? wide_path(*host) : std::nullopt;
+  return wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
+  auto target = resolve(destination, error);
+  if (!target) return std::nullopt;
+  std::string dir = split_host_path(target->host).dir;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "." + std::string(prefix) + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                       std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
+    auto wide = wide_path(temp);
+    if (!wide) break;
+    HANDLE h = ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return TempFile{DosFile{reinterpret_cast<std::intptr_t>(h), temp}, temp};
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  fail_last(error, destination);
+  return std::nullopt;
+}
+
+bool sync_file(DosFile& file, std::string* error) {
+  if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(file.handle))) return fail_last(error, file.name);
+  return true;
+}
+
+std::optional<std::uint32_t> permission_bits(std::string_view path, std::string* error) {
+  DWORD attrs = attributes_of(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    fail_last(error, path);
+    return std::nullopt;
+  }
+  return (attrs & FILE_ATTRIBUTE_READONLY) != 0 ? read_only_bits : writable_bits;
+}
+
+bool set_permission_bits(DosFile& file, std::uint32_t bits, std::string* error) {
+  HANDLE h = reinterpret_cast<HANDLE>(file.handle);
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return fail_last(error, file.name);
+  DWORD attrs = info.FileAttributes;
+  attrs = (bits & owner_write_bit) != 0 ? attrs & ~FILE_ATTRIBUTE_READONLY : attrs | FILE_ATTRIBUTE_READONLY;
+  if (attrs == info.FileAttributes) return true;
+  info.FileAttributes = attrs == 0 ? FILE_ATTRIBUTE_NORMAL : attrs;
+  if (!::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info)) return fail_last(error, file.name);
+  return true;
+}
+
+bool is_read_only_file(std::string_view path) {
+  DWORD attrs = attributes_of(path);
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool sync_directory_of(std::string_view, std::string*) { return true; }
+
+std::optional<std::int64_t> modification_time(std::string_view path, std::string* error) {
+  auto target = resolve(path, error);
+  if (!target) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(target->wide.c_str(), GetFileExInfoStandard, &data)) {
+    fail_last(error, path);
+    return std::nullopt;
+  }
+  std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                 data.ftLastWriteTime.dwLowDateTime);
+  return (ticks - unix_epoch_ticks) / ticks_per_second;
+}
+
+LocalTime local_time(std::int64_t unix_seconds) {
+  __time64_t t = static_cast<__time64_t>(unix_seconds);
+  std::tm tm{};
+  LocalTime out;
+  if (::_localtime64_s(&tm, &t) != 0) return out;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  out.hour = tm.tm_hour;
+  out.minute = tm.tm_min;
+  out.second = tm.tm_sec;
+  return out;
+}
+
+}  // namespace veldmor

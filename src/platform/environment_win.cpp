@@ -1,0 +1,37 @@
+#include "platform/environment.h"
+
+#include <windows.h>
+
+#include "platform/wide_text.h"
+
+namespace veldmor {
+
+std::optional<std::string> get_environment(std::string_view name) {
+  auto wide_name = cp932_to_wide(name);
+  if (!wide_name) return std::nullopt;
+  std::wstring value;
+  DWORD size = 0;
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD got = ::GetEnvironmentVariableW(wide_name->c_str(), value.data(), size);
+    if (got == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      value.clear();
+      break;
+    }
+    if (got < size) {
+      value.resize(got);
+      break;
+    }
+    // Too small: `got` is the size needed, the terminating zero included.
+    size = got;
+    value.assign(size, L'\0');
+  }
+  // A value with no CP932 form cannot be used by the program's byte texts;
+  // it counts as unset.
+  return wide_to_cp932(value);
+}
+
+char path_list_separator() { return ';'; }
+
+}  // namespace veldmor

@@ -1,0 +1,16 @@
+// The program's command-line arguments as Shift-JIS bytes, the program's
+// name left out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veldmor {
+
+// On POSIX the bytes of argv; on Windows the wide command line converted to
+// CP932. None (after a message on standard error) when an argument has no
+// CP932 form.
+std::optional<std::vector<std::string>> program_arguments(int argc, char** argv);
+
+}  // namespace veldmor

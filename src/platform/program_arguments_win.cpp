@@ -1,0 +1,35 @@
+#include "platform/program_arguments.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/console.h"
+#include "platform/wide_text.h"
+
+namespace veldmor {
+
+std::optional<std::vector<std::string>> program_arguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    console_err("veldmor: cannot read the command line\n");
+    return std::nullopt;
+  }
+  std::vector<std::string> out;
+  bool ok = true;
+  for (int i = 1; i < count && ok; ++i) {
+    auto arg = wide_to_cp932(wide[i]);
+    if (!arg) {
+      console_err("veldmor: argument " + std::to_string(i) +
+                  " holds characters that Shift-JIS cannot write\n");
+      ok = false;
+    } else {
+      out.push_back(std::move(*arg));
+    }
+  }
+  ::LocalFree(wide);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+}  // namespace veldmor

@@ -1,0 +1,201 @@
+// Scratch directories and running programs on Windows (under wine in the
+// test command).
+#include "support/test_support.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/wide_text.h"
+#include "text/sjis.h"
+
+namespace veldmor::test {
+
+namespace {
+
+std::wstring wide_or_throw(const std::string& text) {
+  auto wide = cp932_to_wide(text);
+  if (!wide) throw std::runtime_error("not CP932: " + text);
+  return *wide;
+}
+
+// The quoting that CommandLineToArgvW reads back.
+std::wstring quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+// Environment names are compared without regard to ASCII case.
+std::wstring upper(std::wstring_view name) {
+  std::wstring out(name);
+  for (wchar_t& c : out) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  return out;
+}
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// A pipe whose one end (`child_reads` says which) the child inherits.
+Pipe make_pipe(bool child_reads) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Pipe p;
+  if (!::CreatePipe(&p.read, &p.write, &sa, 0)) throw std::runtime_error("CreatePipe failed");
+  ::SetHandleInformation(child_reads ? p.write : p.read, HANDLE_FLAG_INHERIT, 0);
+  return p;
+}
+
+void read_all(HANDLE h, std::string& into) {
+  std::string buffer(65536, '\0');
+  DWORD got = 0;
+  while (::ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+    into.append(buffer.data(), got);
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::random_device random;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("veldmor-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+void set_env(const std::string& name, const std::optional<std::string>& value) {
+  std::wstring wide_name = wide_or_throw(name);
+  std::wstring wide_value = value ? wide_or_throw(*value) : std::wstring();
+  if (!::SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr) && value) {
+    throw std::runtime_error("cannot set " + name);
+  }
+}
+
+std::optional<std::string> get_env(const std::string& name) { return get_environment(name); }
+
+std::string find_on_path(const std::string& name) {
+  std::string entries = get_env("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    std::size_t end = entries.find(';', start);
+    if (end == std::string::npos) end = entries.size();
+    std::string dir = entries.substr(start, end - start);
+    start = end + 1;
+    for (const char* ending : {"", ".exe"}) {
+      std::string candidate = (dir.empty() ? "." : dir) + "\\" + name + ending;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+  }
+  return {};
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  // The environment: names are case-insensitive on Windows.
+  std::map<std::wstring, std::wstring> env;
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
+      std::wstring entry(e);
+      std::size_t eq = entry.find(L'=', 1);
+      if (eq == std::wstring::npos) continue;
+      env[upper(std::wstring_view(entry).substr(0, eq))] = entry;
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  auto set = [&env](const std::string& name, const std::optional<std::string>& value) {
+    std::wstring key = upper(wide_or_throw(name));
+    if (value) env[key] = wide_or_throw(name + "=" + *value); else env.erase(key);
+  };
+  // Outputs are compared as Shift-JIS bytes unless a test asks otherwise.
+  set("VELDMOR_CONSOLE", "sjis");
+  for (const auto& [name, value] : options.env) set(name, value);
+  std::wstring block;
+  for (const auto& [key, entry] : env) block += entry + L'\0';
+  block += L'\0';
+
+  std::wstring command_line = quoted(wide_or_throw(program));
+  for (const std::string& arg : args) command_line += L" " + quoted(wide_or_throw(arg));
+
+  Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = options.input ? in.read : nul;
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  std::wstring cwd = options.cwd.empty() ? std::wstring() : wide_or_throw(options.cwd);
+  PROCESS_INFORMATION process{};
+  BOOL started = ::CreateProcessW(wide_or_throw(program).c_str(), command_line.data(), nullptr,
+                                  nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                                  cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  ::CloseHandle(in.read);
+  ::CloseHandle(out.write);
+  ::CloseHandle(err.write);
+  ::CloseHandle(nul);
+  RunResult result;
+  if (!started) {
+    ::CloseHandle(in.write);
+    ::CloseHandle(out.read);
+    ::CloseHandle(err.read);
+    result.err = "cannot start " + program + ": error " + std::to_string(::GetLastError());
+    return result;
+  }
+  ::CloseHandle(process.hThread);
+  std::string input = options.input.value_or("");
+  std::thread writer([&] {
+    std::size_t done = 0;
+    DWORD wrote = 0;
+    while (done < input.size() &&
+           ::WriteFile(in.write, input.data() + done, static_cast<DWORD>(input.size() - done), &wrote, nullptr)) {
+      done += wrote;
+    }
+    ::CloseHandle(in.write);
+  });
+  std::thread out_reader([&] { read_all(out.read, result.out); });
+  std::thread err_reader([&] { read_all(err.read, result.err); });
+  if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000) !=
+      WAIT_OBJECT_0) {
+    ::TerminateProcess(process.hProcess, 255);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  writer.join();
+  out_reader.join();
+  err_reader.join();
+  ::CloseHandle(out.read);
+  ::CloseHandle(err.read);
+  DWORD code = 0;
+  result.exit_code = ::GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+}  // namespace veldmor::test
