@@ -66,7 +66,7 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
   const Case cases[] = {
       {"ends within the wait: the next run sets its member aside", true, "1", 0, true,
        {{"QORVIND.001", orig_a}}},
-      {"outlasts the wait: the next run ends, touching nothing", true, "6", 1, false,
+      {"outlasts the wait: the next run ends, touching nothing", true, "7", 1, false,
        {{"QORVIND.$$$", orig_a}}},
       {"ended with its run: it never writes", false, "1", 0, true, {}},
   };
