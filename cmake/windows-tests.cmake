@@ -24,8 +24,8 @@ set(VELDMOR_PORTABLE_TESTS
   text/char_class_test.cpp
   text/leading_decimal_test.cpp
   text/little_endian_test.cpp
-  text/text_lines_test.cpp
-  text/sjis_texts_test.cpp)
+  text/sjis_texts_test.cpp
+  text/text_lines_test.cpp)
 set(kept)
 foreach(f ${VELDMOR_TEST_SOURCES})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})

@@ -289,15 +289,15 @@ refused=$(grep '^ITERATION' <<<"$results" | awk '$3 == 1' | wc -l)
     printf '  %-6s %s\n' "$mode" "$(grep -c "^ITERATION $mode " <<<"$results" || true)"
   done
   echo "fault steps:"
-  grep '^ITERATION fault' <<<"$results" | awk '{ split($4, p, ":"); print "  " p[1] " " p[3] }' | sort | uniq -c
+  grep '^ITERATION fault' <<<"$results" | awk '{ split($4, p, ":"); print "  " p[1] " " p[3] }' | sort | uniq -c || true
   echo "recovery runs refused (exit 1): $refused"
   echo "second of two runs at once: $(grep -c 'second exits 0$' <<<"$results" || true) waited and ran," \
     "$(grep -c 'second exits 1$' <<<"$results" || true) refused (exit 1)"
   echo "leftovers of no value (counted, not failed): $litter"
   grep '^LITTER' <<<"$results" | sed -E 's/^LITTER (directory )?//; s/\.[0-9]{3}( |$)/.nnn\1/; s/\.veldmor-pack\.[A-Za-z0-9]+/.veldmor-pack.*/; s/\.veldmor-copy-[A-Za-z0-9]+/.veldmor-copy-*/; s/\.veldmor-lzh-[A-Za-z0-9]+/.veldmor-lzh-*/; s/[A-Z0-9_%&~]+\.IDX/NAME.IDX/g; s/, [0-9]+ bytes//' |
-    sort | uniq -c | sort -rn | head -12
+    sort | uniq -c | sort -rn | head -12 || true
   echo "violations: $violations"
-  grep '^VIOLATION' <<<"$results" | sort | uniq -c | sort -rn | head -20
+  grep '^VIOLATION' <<<"$results" | sort | uniq -c | sort -rn | head -20 || true
 } | tee "$out/summary.txt"
 
 if [ "$violations" -eq 0 ] && [ "$iterations" -gt 0 ]; then
