@@ -38,6 +38,23 @@ TEST(WindowsProgram, AnUnknownCodesetIsNamedAndBytesPassUnchanged) {
   EXPECT_NE(r.err.find("cannot convert the console to the codeset \"no-such-codeset\""), std::string::npos) << r.err;
 }
 
+TEST(WindowsProgram, InstallationIsFoundThroughAQuotedPathEntry) {
+  test::TempDir tmp;
+  std::string qorv = tmp / "my qorv";
+  test::make_dir(qorv);
+  test::make_dir(tmp / "work");
+  test::write_bytes(qorv + "/QORV.EXE", "MZ");
+  test::write_bytes(qorv + "/QORV.CFG", "");
+  for (const std::string& path : {"\"" + qorv + "\"", tmp / "none;\"" + qorv + "\";"}) {
+    test::RunOptions options;
+    options.cwd = tmp / "work";
+    options.env["PATH"] = path;
+    test::RunResult r = test::run_program(test::veldmor_binary(), {"-t", "NONE.IDX"}, options);
+    EXPECT_EQ(r.exit_code, 0) << path << ": " << r.err;
+    EXPECT_NE(r.out.find("Reading QORV.CFG"), std::string::npos) << path << ": " << r.out;
+  }
+}
+
 // Starts the program with a wide command line, as Windows gives it, and
 // returns its exit code and standard error.
 std::pair<DWORD, std::string> run_wide(const std::wstring& arguments) {
