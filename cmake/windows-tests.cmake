@@ -9,8 +9,11 @@ set(VELDMOR_PORTABLE_TESTS
   config/option_section_test.cpp
   config/title_section_test.cpp
   driver/command_line_test.cpp
+  driver/veldmor_program_test.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
+  index/signboard_title_texts_test.cpp
+  platform/command_words_test.cpp
   platform/dos_device_name_test.cpp
   platform/dos_path_test.cpp
   platform/dos_wildcard_test.cpp
@@ -18,8 +21,11 @@ set(VELDMOR_PORTABLE_TESTS
   support/test_support.cpp
   support/dialogue_texts.cpp
   support/file_bytes.cpp
+  text/char_class_test.cpp
   text/leading_decimal_test.cpp
-  text/sjis_texts_test.cpp)
+  text/little_endian_test.cpp
+  text/sjis_texts_test.cpp
+  text/text_lines_test.cpp)
 set(kept)
 foreach(f ${VELDMOR_TEST_SOURCES})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
@@ -33,6 +39,9 @@ set(VELDMOR_TEST_SOURCES ${kept})
 set(VELDMOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The wine prefix of the tests")
 set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locales for wine")
 
+# Cases of the portable files that need a POSIX shell.
+set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2)
+
 function(veldmor_windows_test_runs)
   # The child of the command tests, which prints the arguments it got.
   add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/print_args_win.cpp)
@@ -41,10 +50,12 @@ function(veldmor_windows_test_runs)
     VELDMOR_PRINT_ARGS="Z:$<TARGET_FILE:veldmor_print_args>")
   set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
-  add_test(NAME windows_tests_western COMMAND veldmor_tests)
+  list(JOIN VELDMOR_POSIX_ONLY_CASES ":" posix_only)
+  set(filter --gtest_filter=-${posix_only})
+  add_test(NAME windows_tests_western COMMAND veldmor_tests ${filter})
   set_tests_properties(windows_tests_western PROPERTIES TIMEOUT 600
     ENVIRONMENT "${common};LC_ALL=C.UTF-8;VELDMOR_EXPECT_ACP=1252")
-  add_test(NAME windows_tests_japanese COMMAND veldmor_tests)
+  add_test(NAME windows_tests_japanese COMMAND veldmor_tests ${filter})
   set_tests_properties(windows_tests_japanese PROPERTIES TIMEOUT 600
     ENVIRONMENT "${common};LOCPATH=${VELDMOR_WINE_LOCALES};LC_ALL=ja_JP.UTF-8;VELDMOR_EXPECT_ACP=932")
 endfunction()

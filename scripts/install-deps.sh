@@ -17,7 +17,7 @@ packages=(
 )
 case ${1:-} in
   --tests) packages+=(jlha-utils lhasa tmux clang libclang-rt-14-dev
-                     g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev locales zip) ;;
+                     g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev locales zip unzip groff-base) ;;
   '') ;;
   *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
 esac

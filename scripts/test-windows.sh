@@ -38,3 +38,19 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 ctest --test-dir build-win --output-on-failure
 tests/e2e/wine_sample_run.sh build build-win </dev/null
+tests/e2e/wine_console_run.sh build build-win </dev/null
+
+# The zip, and its programs started from where a user unpacks them.
+zip_file=$(scripts/package-windows.sh)
+rm -rf build-win/unpacked
+mkdir -p build-win/unpacked
+(cd build-win/unpacked && unzip -q "../${zip_file#build-win/}")
+set +e
+usage=$(wine build-win/unpacked/veldmor-*-win64/veldmor.exe -? </dev/null 2>&1)
+usage_rc=$?
+set -e
+if [ "$usage_rc" -ne 1 ] || ! grep -q 'usage: VELDMOR' <<<"$usage"; then
+  echo "FAIL: the packaged veldmor.exe -? gave exit code $usage_rc" >&2
+  exit 1
+fi
+echo "packaged: $zip_file"

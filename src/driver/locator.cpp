@@ -47,7 +47,7 @@ std::optional<std::string> locate_installation() {
   std::string_view rest = *path;
   while (true) {
     std::size_t end = rest.find(separator);
-    std::string_view entry = rest.substr(0, end);
+    std::string_view entry = path_entry_directory(rest.substr(0, end));
     // An empty entry names no directory and is passed over.
     if (!entry.empty()) {
       std::string prefix = with_separator(entry);

@@ -56,8 +56,8 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     return exit_stopped;
   }
   // In the archived form the work directory is this run's before anything
-  // is touched.
-  if (!hold_work_dir(settings)) return exit_stopped;
+  // is touched. A listing reads archives itself and uses no working copy.
+  if (!line.list_only && !hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;

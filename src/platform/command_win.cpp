@@ -58,11 +58,10 @@ std::optional<std::string> find_program(std::string_view word) {
   if (!path) return std::nullopt;
   std::size_t start = 0;
   while (start <= path->size()) {
-    std::size_t end = path->find(';', start);
+    std::size_t end = path->find(path_list_separator(), start);
     if (end == std::string::npos) end = path->size();
-    std::string dir = path->substr(start, end - start);
+    std::string dir(path_entry_directory(std::string_view(*path).substr(start, end - start)));
     start = end + 1;
-    if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
     if (dir.empty()) continue;
     if (auto found = find_with_endings(join(dir, word))) return found;
   }

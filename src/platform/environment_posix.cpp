@@ -12,4 +12,6 @@ std::optional<std::string> get_environment(std::string_view name) {
 
 char path_list_separator() { return ':'; }
 
+std::string_view path_entry_directory(std::string_view entry) { return entry; }
+
 }  // namespace veldmor

@@ -34,4 +34,9 @@ std::optional<std::string> get_environment(std::string_view name) {
 
 char path_list_separator() { return ';'; }
 
+std::string_view path_entry_directory(std::string_view entry) {
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') return entry.substr(1, entry.size() - 2);
+  return entry;
+}
+
 }  // namespace veldmor

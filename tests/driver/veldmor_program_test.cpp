@@ -2,11 +2,13 @@
 // installation, and the walk over the files that match the targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "platform/environment.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -189,7 +191,9 @@ TEST(VeldmorProgram, InstallationThroughCurrentDirectoryAndPath) {
     options.cwd = work;
     options.env = {{"VELDMOR_CONSOLE", "sjis"}, {"AIR", std::nullopt}};
     if (c.path) {
+      // Written with ':' between entries: the host's separator.
       std::string path = *c.path;
+      std::replace(path.begin(), path.end(), ':', path_list_separator());
       if (auto at = path.find("{qorv}"); at != std::string::npos) path.replace(at, 6, qorv);
       options.env["PATH"] = path;
     } else {

@@ -98,8 +98,10 @@ std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
       what += " <dir>";
     } else {
       auto stamp = entry.last_write_time().time_since_epoch();
-      what += " " + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count()) + " " +
-              test::read_bytes(entry.path());
+      what += ' ';
+      what += std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count());
+      what += ' ';
+      what += test::read_bytes(entry.path());
     }
     entries[fs::relative(entry.path(), dir).string()] = what;
   }

@@ -43,6 +43,13 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
   ArchivedSite site;
   site.put_archive("A.IDX", orig_a);
   site.put_plain("B.IDX", orig_b);
+  if (k.fault.rfind("running:", 0) == 0) {
+    // Stopped while a program runs: one that takes a moment, so that it has
+    // not finished its work before its run is gone.
+    site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+    site.write_script("pack", "sleep 0.3\ntmp=$(dirname \"$1\")/.packing\n"
+                              "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+  }
 
   test::RunResult stopped = site.run({"A.IDX", "B.IDX"}, room_answers(12) + room_answers(12),
                                      {{"VELDMOR_FAULT", k.fault}});

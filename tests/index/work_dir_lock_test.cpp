@@ -1,6 +1,7 @@
 // One run at a time per work directory, through whole runs of the program:
 // runs at once take turns, an archiver that outlives its killed run keeps
-// the next run out (or is ended with it), and the plain form takes no lock.
+// the next run out (or is ended with it), and the plain form and a listing
+// take no lock.
 #include "index/work_dir_lock.h"
 
 #include <chrono>
@@ -66,7 +67,7 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
   const Case cases[] = {
       {"ends within the wait: the next run sets its member aside", true, "1", 0, true,
        {{"QORVIND.001", orig_a}}},
-      {"outlasts the wait: the next run ends, touching nothing", true, "6", 1, false,
+      {"outlasts the wait: the next run ends, touching nothing", true, "7", 1, false,
        {{"QORVIND.$$$", orig_a}}},
       {"ended with its run: it never writes", false, "1", 0, true, {}},
   };
@@ -103,19 +104,33 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
   }
 }
 
-TEST(WorkDirLock, PlainFormTakesNoLockAndWritesNothingNew) {
-  ArchivedSite site("1");
-  site.put_plain("A.IDX", orig_a);
-  DirLockResult held = lock_directory(site.work + "/", 0);
-  ASSERT_EQ(held.outcome, DirLockOutcome::Held);
-  auto start = std::chrono::steady_clock::now();
-  test::RunResult r = site.run({"A.IDX"}, room_answers(12));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // no wait
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
-  EXPECT_EQ(site.files_in(site.log).size(), 1u);
-  EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
-  release_directory_lock(site.work + "/", held.lock);
+// Neither an edit of plainly kept index files nor a listing uses the
+// working copy: no lock is taken, none waited for, nothing new written.
+TEST(WorkDirLock, PlainFormAndListingTakeNoLock) {
+  struct Case {
+    std::string index_mode;
+    std::vector<std::string> args;
+    std::string edited;
+  };
+  const Case cases[] = {
+      {"1", {"A.IDX"}, with_room_number(orig_a, 12)},
+      {"2", {"--list", "A.IDX"}, orig_a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ArchivedSite site(c.index_mode);
+    site.put_plain("A.IDX", orig_a);
+    DirLockResult held = lock_directory(site.work + "/", 0);
+    ASSERT_EQ(held.outcome, DirLockOutcome::Held);
+    auto start = std::chrono::steady_clock::now();
+    test::RunResult r = site.run(c.args, room_answers(12));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // no wait
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(site.index_at("A.IDX"), c.edited);
+    EXPECT_EQ(site.files_in(site.log).size(), 1u);
+    EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
+    release_directory_lock(site.work + "/", held.lock);
+  }
 }
 
 }  // namespace

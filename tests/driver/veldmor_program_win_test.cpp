@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/wide_text.h"
+#include "support/test_support.h"
+
+namespace veldmor {
+namespace {
+
+// The usage text holds 会議室 (CP932 89 EF 8B 63 8E BA).
+const std::string usage_cp932 = "\x89\xEF\x8B\x63\x8E\xBA";
+const std::string usage_utf8 = "\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4";
+
+TEST(WindowsProgram, RedirectedOutputIsCp932UnlessVeldmorConsoleNamesACodeset) {
+  struct Case { std::optional<std::string> console; std::string expected; };
+  const Case cases[] = {
+      {std::nullopt, usage_cp932},
+      {"sjis", usage_cp932},
+      {"utf-8", usage_utf8},
+  };
+  for (const auto& c : cases) {
+    test::RunOptions options;
+    options.env["VELDMOR_CONSOLE"] = c.console;
+    test::RunResult r = test::run_program(test::veldmor_binary(), {"-?"}, options);
+    EXPECT_EQ(r.exit_code, 1) << c.console.value_or("unset");
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.console.value_or("unset") << ": " << r.out;
+  }
+}
+
+TEST(WindowsProgram, AnUnknownCodesetIsNamedAndBytesPassUnchanged) {
+  test::RunOptions options;
+  options.env["VELDMOR_CONSOLE"] = "no-such-codeset";
+  test::RunResult r = test::run_program(test::veldmor_binary(), {"-?"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(usage_cp932), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("cannot convert the console to the codeset \"no-such-codeset\""), std::string::npos) << r.err;
+}
+
+TEST(WindowsProgram, InstallationIsFoundThroughAQuotedPathEntry) {
+  test::TempDir tmp;
+  std::string qorv = tmp / "my qorv";
+  test::make_dir(qorv);
+  test::make_dir(tmp / "work");
+  test::write_bytes(qorv + "/QORV.EXE", "MZ");
+  test::write_bytes(qorv + "/QORV.CFG", "");
+  for (const std::string& path : {"\"" + qorv + "\"", tmp / "none;\"" + qorv + "\";"}) {
+    test::RunOptions options;
+    options.cwd = tmp / "work";
+    options.env["PATH"] = path;
+    test::RunResult r = test::run_program(test::veldmor_binary(), {"-t", "NONE.IDX"}, options);
+    EXPECT_EQ(r.exit_code, 0) << path << ": " << r.err;
+    EXPECT_NE(r.out.find("Reading QORV.CFG"), std::string::npos) << path << ": " << r.out;
+  }
+}
+
+// Starts the program with a wide command line, as Windows gives it, and
+// returns its exit code and standard error.
+std::pair<DWORD, std::string> run_wide(const std::wstring& arguments) {
+  auto program = cp932_to_wide(test::veldmor_binary());
+  if (!program) return {255, "no program"};
+  std::wstring command_line = L"\"" + *program + L"\" " + arguments;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, &sa, 1u << 20)) return {255, "no pipe"};
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = nul;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  BOOL started = ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process);
+  ::CloseHandle(write_end);
+  ::CloseHandle(nul);
+  std::string err;
+  DWORD code = 255;
+  if (started) {
+    std::string buffer(4096, '\0');
+    DWORD got = 0;
+    while (::ReadFile(read_end, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+      err.append(buffer.data(), got);
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  ::CloseHandle(read_end);
+  return {code, err};
+}
+
+TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefused) {
+  // U+00E9 would become "e" by best fit; U+1F600 has no CP932 form at all.
+  for (const std::wstring arg : {L"\u00e9.IDX", L"-t \U0001F600.IDX"}) {
+    auto [code, err] = run_wide(arg);
+    EXPECT_EQ(code, 1u);
+    EXPECT_NE(err.find("holds characters that Shift-JIS cannot write"), std::string::npos) << err;
+  }
+  // A name that has one arrives as its CP932 bytes: no such file, but no
+  // refusal either (the run ends at the locator here).
+  auto [code, err] = run_wide(L"\u30BD.IDX");
+  EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace veldmor

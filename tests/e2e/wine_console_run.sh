@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# veldmor.exe on a real console under wine: tmux runs wine in a terminal,
+# so that the program meets a console (GetConsoleMode succeeds) and writes
+# with WriteConsoleW and reads typed lines with ReadConsoleW. Once with the
+# console's code page at 932 and once at 65001 (set by cmd's chcp; the
+# program never changes it), the dialogue must show its Japanese texts on
+# the UTF-8 terminal, and a forum name typed in Japanese must be stored in
+# the archived index file as its Shift-JIS bytes.
+#   tests/e2e/wine_console_run.sh [linux-build] [windows-build]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+linux_build=$(cd "${1:-$top/build}" && pwd)
+win_build=$(cd "${2:-$top/build-win}" && pwd)
+: "${WINEPREFIX:?WINEPREFIX must name the wine prefix of the tests}"
+
+work=$win_build/e2e-console
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Waits until the pane shows the text (at most 20 s).
+wait_for() {
+  local session=$1 text=$2
+  for _ in $(seq 200); do
+    tmux capture-pane -p -t "$session" | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "code page $page: the console never showed \"$text\""
+  tmux capture-pane -p -t "$session" >&2
+  return 1
+}
+
+win_dir=Z:${win_build//\//\\}
+for page in 932 65001; do
+  rm -rf "$work"
+  mkdir -p "$work"
+  "$linux_build/tools/make_sample" "$work/sample" >/dev/null
+  ln -sfn "$work/sample/c" "$WINEPREFIX/dosdevices/s:"
+  session=veldmor-console-$$-$page
+  tmux kill-session -t "$session" 2>/dev/null || true
+  tmux new-session -d -s "$session" -x 100 -y 50 -c "$work/sample/c/QORV/LOG" \
+    "env LC_ALL=C.UTF-8 WINEPATH='S:\\QORV;$win_dir' AIR='C:\\AIR' VELDMOR_DRIVES='C=S:\\' \
+       wine cmd /c 'chcp $page >nul & $win_dir\\veldmor.exe FTABI_3.IDX'; echo EXIT=\$?; sleep 60"
+  ok=yes
+  wait_for "$session" "項目番号(0-4) >" || ok=no
+  if [ $ok = yes ]; then
+    tmux send-keys -t "$session" '1' Enter
+    wait_for "$session" "フォーラム名 =" || ok=no
+  fi
+  if [ $ok = yes ]; then
+    tmux send-keys -t "$session" '旅行' Enter
+    wait_for "$session" "フォーラム名を次の様に変更します。: 旅行" || ok=no
+  fi
+  if [ $ok = yes ]; then
+    tmux send-keys -t "$session" 'y' Enter
+    tmux send-keys -t "$session" '0' Enter
+    wait_for "$session" "この内容でインデックスファイルを修正して良いですか？" || ok=no
+  fi
+  if [ $ok = yes ]; then
+    tmux send-keys -t "$session" 'y' Enter
+    wait_for "$session" "EXIT=0" || ok=no
+  fi
+  tmux kill-session -t "$session" 2>/dev/null || true
+  if [ $ok = yes ]; then
+    rm -rf "$work/member"
+    mkdir -p "$work/member"
+    "$linux_build/veldmor-lzh" e "$work/sample/c/QORV/LOG/FTABI_3.IDX" "$work/member/" >/dev/null ||
+      fail "code page $page: the stored FTABI_3.IDX does not decode"
+    # The forum name field at offset 57: 旅行 in Shift-JIS, then a NUL.
+    forum=$(od -An -tx1 -j57 -N5 "$work/member/QORVIND.\$\$\$" | tr -d ' \n')
+    [ "$forum" = "97b78d7300" ] || fail "code page $page: the forum name was stored as $forum"
+  fi
+done
+rm -f "$WINEPREFIX/dosdevices/s:"
+
+echo "wine console runs: code pages 932 and 65001, $failures failed"
+[ "$failures" -eq 0 ]
