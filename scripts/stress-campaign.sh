@@ -291,8 +291,9 @@ refused=$(grep '^ITERATION' <<<"$results" | awk '$3 == 1' | wc -l)
   echo "fault steps:"
   grep '^ITERATION fault' <<<"$results" | awk '{ split($4, p, ":"); print "  " p[1] " " p[3] }' | sort | uniq -c || true
   echo "recovery runs refused (exit 1): $refused"
-  echo "second of two runs at once: $(grep -c 'second exits 0$' <<<"$results" || true) waited and ran," \
-    "$(grep -c 'second exits 1$' <<<"$results" || true) refused (exit 1)"
+  echo "second of two runs at once: $(grep -c 'second exits 0$' <<<"$results" || true) exit 0 (waited and ran)," \
+    "$(grep -c 'second exits 1$' <<<"$results" || true) exit 1 (refused)," \
+    "$(grep -c 'second exits [^01]$' <<<"$results" || true) other"
   echo "leftovers of no value (counted, not failed): $litter"
   grep '^LITTER' <<<"$results" | sed -E 's/^LITTER (directory )?//; s/\.[0-9]{3}( |$)/.nnn\1/; s/\.veldmor-pack\.[A-Za-z0-9]+/.veldmor-pack.*/; s/\.veldmor-copy-[A-Za-z0-9]+/.veldmor-copy-*/; s/\.veldmor-lzh-[A-Za-z0-9]+/.veldmor-lzh-*/; s/[A-Z0-9_%&~]+\.IDX/NAME.IDX/g; s/, [0-9]+ bytes//' |
     sort | uniq -c | sort -rn | head -12 || true
