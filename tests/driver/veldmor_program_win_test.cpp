@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/wide_text.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -52,6 +53,33 @@ TEST(WindowsProgram, InstallationIsFoundThroughAQuotedPathEntry) {
     test::RunResult r = test::run_program(test::veldmor_binary(), {"-t", "NONE.IDX"}, options);
     EXPECT_EQ(r.exit_code, 0) << path << ": " << r.err;
     EXPECT_NE(r.out.find("Reading QORV.CFG"), std::string::npos) << path << ": " << r.out;
+  }
+}
+
+TEST(WindowsProgram, ALineBeginningWithCtrlZEndsTheInput) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "qorv");
+  test::make_dir(tmp / "work");
+  test::write_bytes(tmp / "qorv/QORV.EXE", "MZ");
+  test::write_bytes(tmp / "qorv/QORV.CFG", "");
+  const std::string before = test::index_file_bytes({.forum_name = "FABCD", .body = "entries"});
+  struct Case { std::string input; std::string forum; };
+  const Case cases[] = {
+      // After Ctrl-Z every question is answered "no": nothing is stored.
+      {"1\n\x1a\ny\nn\ny\n", "FABCD"},
+      // A Ctrl-Z inside a line is a byte of the line.
+      {"1\nNEW\x1aX\ny\nn\ny\n", "NEW\x1aX"},
+  };
+  for (const auto& c : cases) {
+    test::write_bytes(tmp / "work/A.IDX", before);
+    test::RunOptions options;
+    options.cwd = tmp / "work";
+    options.input = c.input;
+    options.env["PATH"] = tmp / "qorv";
+    test::RunResult r = test::run_program(test::veldmor_binary(), {"A.IDX"}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string stored = test::read_bytes(tmp / "work/A.IDX");
+    EXPECT_EQ(stored.substr(57, c.forum.size() + 1), c.forum + std::string(1, '\0')) << c.forum;
   }
 }
 

@@ -66,6 +66,17 @@ TEST_F(WindowsCommand, ProgramIsFoundWithEndingsAlongQuotedPathEntries) {
   EXPECT_NE(err.find("no such program on PATH"), std::string::npos) << err;
 }
 
+TEST_F(WindowsCommand, StartedProgramsRunInTheRunsJob) {
+  // The job ends them when the run ends, however it ends. (The test itself
+  // runs in no job, or the child's answer would prove nothing.)
+  BOOL self_in_job = TRUE;
+  ASSERT_TRUE(::IsProcessInJob(::GetCurrentProcess(), nullptr, &self_in_job));
+  ASSERT_FALSE(self_in_job);
+  test::ScopedEnv flag("PRINT_ARGS_JOB", "1");
+  EXPECT_EQ(run_command_line("printargs x >" + out), 1);
+  EXPECT_EQ(read_bytes(out), "(job)\n[x]\n");
+}
+
 TEST_F(WindowsCommand, BatchFilesAreRefusedAndNeverRun) {
   for (const std::string name : {"job.bat", "JOB2.CMD"}) {
     test::write_bytes(bin + "/" + name, "echo ran > \"" + dir / "RAN.txt" + "\"\r\n");

@@ -1,6 +1,7 @@
 // A child for the command tests: writes each argument it got, as
 // CommandLineToArgvW reads its command line, in CP932, between '[' and
-// "]\n"; exits with the number of arguments.
+// "]\n"; exits with the number of arguments. With PRINT_ARGS_JOB set it
+// first writes whether it runs in a job object.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -11,6 +12,10 @@ int main() {
   LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (args == nullptr) return 255;
   std::string out;
+  if (::GetEnvironmentVariableW(L"PRINT_ARGS_JOB", nullptr, 0) != 0) {
+    BOOL in_job = FALSE;
+    out += ::IsProcessInJob(::GetCurrentProcess(), nullptr, &in_job) && in_job ? "(job)\n" : "(no job)\n";
+  }
   for (int i = 1; i < count; ++i) {
     int length = static_cast<int>(std::wcslen(args[i]));
     std::string bytes(static_cast<std::size_t>(length) * 2 + 1, '\0');
