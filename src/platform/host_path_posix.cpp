@@ -75,8 +75,8 @@ void remove_entry(Listing& listing, const std::string& name) {
 // remembers its resolved path, so a cached directory costs no system call.
 std::map<std::string, Listing> listings;
 std::map<std::string, std::string> resolved_spellings;
-// Directories in which a name was looked up once without listing them.
-std::set<std::string> looked_into;
+// Directories not listed yet, with the one name looked up in each.
+std::map<std::string, std::string> first_name_looked_up;
 std::set<char> reported_drives;
 
 // The current directory, asked for once: the program never changes it, and
@@ -291,11 +291,14 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
     return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
   }
   if (listing == nullptr) {
-    // The first look into a directory takes an exact name without listing
-    // it. A second look lists it, so that a run that comes back to the same
-    // directories for every file (the signboard directory, AIR) looks names
-    // up in memory instead of asking the system each time.
-    if (looked_into.insert(key).second && exists_as_written(dir, name)) return name;
+    // Looks for one name take it as written without listing the directory,
+    // so that a short run (an archiver given one archive in a directory of
+    // thousands) does not read it all. A look for a second name lists it,
+    // so that a run that comes back to the same directories for every file
+    // (the signboard directory, AIR) looks names up in memory instead of
+    // asking the system each time.
+    auto first = first_name_looked_up.try_emplace(key, name).first;
+    if (first->second == name && exists_as_written(dir, name)) return name;
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
@@ -375,7 +378,7 @@ std::optional<std::string> host_path(std::string_view path) {
 void forget_directory_cache() {
   listings.clear();
   resolved_spellings.clear();
-  looked_into.clear();
+  first_name_looked_up.clear();
   current_dir.reset();
   keys_by_spelling.clear();
 }
