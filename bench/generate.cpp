@@ -3,11 +3,12 @@
 // a given number of lines for the configuration load.
 //
 //   bench_generate set <dir> <N>          dir/QORV, dir/AIR, dir/SIGN, dir/LOG
-//   bench_generate archived <dir> <N> <unpack template> <pack template>
+//   bench_generate archived <dir> <N> <unpack template> <pack template> [<work>]
 //                                         the same with index files kept
-//                                         archived (im 2, td C:\WORK); the
-//                                         index files are written plain, for
-//                                         the caller to pack
+//                                         archived (im 2, td C:\WORK, or td
+//                                         empty when <work> is "-"): each
+//                                         one an LZH archive of the one
+//                                         member QORVIND.$$$
 //   bench_generate config <file> <lines>  a QORV.CFG with all six sections
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench_texts.h"
+#include "lzh/lzh_writer.h"
 
 namespace fs = std::filesystem;
 using namespace veldmor::bench;
@@ -136,6 +138,7 @@ std::string index_file(std::size_t i) {
 }
 
 struct Storage {
+  bool archived = false;
   std::string index_mode = "0";
   std::string work_dir = "C:\\DATA";
   std::string unpack = "lha e $z $d";
@@ -148,7 +151,7 @@ std::string small_config(const Storage& storage) {
       "[OPTION]\r\n"
       "v 2.03\r\n"
       "im " + storage.index_mode + "\r\n"
-      "td " + storage.work_dir + "\r\n"
+      "td" + (storage.work_dir.empty() ? "" : " " + storage.work_dir) + "\r\n"
       "bx BAK\r\n"
       "max 500\r\n"
       "pt " + storage.pack + "\r\n"
@@ -183,7 +186,17 @@ void make_set(const fs::path& dir, std::size_t count, const Storage& storage) {
   }
   // Start from exactly N index files.
   for (const auto& entry : fs::directory_iterator(dir / "LOG")) fs::remove(entry.path());
-  for (std::size_t i = 0; i < count; ++i) write_file(dir / "LOG" / index_name(i), index_file(i));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string bytes = index_file(i);
+    if (storage.archived) {
+      veldmor::LzhFileToStore member{"QORVIND.$$$", bytes, 0, veldmor::dos_date_time(1995, 3, 12, 9, 0, 0)};
+      std::string error;
+      auto archive = veldmor::updated_lzh_archive("", veldmor::LzhArchive{true, "", {}}, {member}, &error);
+      if (!archive) fail("cannot make an archive: " + error);
+      bytes = *archive;
+    }
+    write_file(dir / "LOG" / index_name(i), bytes);
+  }
 }
 
 // A QORV.CFG of exactly `lines` lines: every section the loader reads, with
@@ -290,8 +303,9 @@ int main(int argc, char** argv) {
     make_set(argv[2], std::strtoul(argv[3], nullptr, 10), Storage{});
     return 0;
   }
-  if (argc == 6 && std::strcmp(argv[1], "archived") == 0) {
-    make_set(argv[2], std::strtoul(argv[3], nullptr, 10), Storage{"2", "C:\\WORK", argv[4], argv[5]});
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "archived") == 0) {
+    std::string work = argc == 7 && std::strcmp(argv[6], "-") == 0 ? "" : "C:\\WORK";
+    make_set(argv[2], std::strtoul(argv[3], nullptr, 10), Storage{true, "2", work, argv[4], argv[5]});
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "config") == 0) {
@@ -299,6 +313,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: bench_generate set <dir> <N> | archived <dir> <N> <unpack> <pack> | config <file> <lines>\n");
+               "usage: bench_generate set <dir> <N> | archived <dir> <N> <unpack> <pack> [-] | config <file> <lines>\n");
   return 2;
 }

@@ -19,7 +19,10 @@ root=$PWD
 build=$root/build/bench
 data=$build/data
 runs=${BENCH_RUNS:-7}
-sizes=${BENCH_SIZES:-"100 1000 10000"}
+sizes=${BENCH_SIZES-"100 1000 10000"}
+archived_sizes=${BENCH_ARCHIVED_SIZES-"30 300 3000"}
+jlha_n=${BENCH_JLHA_N-10}
+targets_n=${BENCH_TARGETS-5000}
 
 scripts/install-deps.sh --tests
 generator=()
@@ -29,8 +32,11 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 veldmor=$build/veldmor
+veldmor_lzh=$build/veldmor-lzh
 measure=$build/bench_measure
 floor=$build/bench_floor
+# The archived sets' templates name veldmor-lzh, found along PATH.
+export PATH="$build:$PATH"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -55,7 +61,7 @@ run_once() {
     "$measure" --stdin "$stdin_file" -- "$@"
   )
   read -r wall _user _sys rss code <<<"$result"
-  if [ "$code" != 0 ]; then
+  if [ "$code" != "${expect_code:-0}" ]; then
     echo "bench: '$*' ended with exit code $code" >&2
     exit 1
   fi
@@ -147,6 +153,118 @@ i_floor=$(cut -d' ' -f1 "$build/times/floor1" | median)
 "$build/bench_generate" config "$data/QORV10000.CFG" 10000
 read -r cfg_lines cfg_text_ms cfg_file_ms <<<"$("$build/bench_config_load" "$data/QORV10000.CFG" 31)"
 
+# --- The archived form -------------------------------------------------------
+
+native_ut='veldmor-lzh e $z $d'
+native_pt='veldmor-lzh a $z $f'
+# Every archive decodes (lhasa, a reader apart from ours) and holds one
+# member; the sum covers each member's header.
+archived_headers_sum() {
+  for f in "$1"/LOG/*.IDX; do
+    [ "$(lhasa lq "$f" | wc -l)" = 1 ] || { echo "bench: $f does not hold one member" >&2; exit 1; }
+    lhasa pq "$f" | head -c 110
+  done | md5sum | cut -d' ' -f1
+}
+# Nothing but the archives is left in the log directory, nothing in WORK
+# but the work directory's lock file.
+expect_clean() {
+  local left
+  left=$(cd "$1" && ls -A LOG | grep -v '\.IDX$' || true; ls -A WORK | grep -v '^\.veldmor-lock$' || true)
+  if [ -n "$left" ]; then
+    echo "bench: left behind in $1: $left" >&2
+    exit 1
+  fi
+}
+
+declare -A a_ms af_ms a_rss
+for n in $archived_sizes; do
+  echo "bench: archived, N = $n" >&2
+  set_dir=$data/a$n
+  plain_dir=$data/p$n
+  "$build/bench_generate" archived "$set_dir" "$n" "$native_ut" "$native_pt"
+  "$build/bench_generate" set "$plain_dir" "$n"
+  tmp=$build/times
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  run_veldmor "$set_dir" "$set_dir/LOG" /dev/null "$veldmor" -t '*.IDX'
+  run_once "$plain_dir/LOG" /dev/null "$floor" "$plain_dir/AIR/CRAFT.DAT" "$plain_dir/SIGN" "$plain_dir/LOG"
+  if [ "$(archived_headers_sum "$set_dir")" != "$(headers_sum "$plain_dir")" ]; then
+    echo "bench: VELDMOR's archived headers differ from the floor's at N = $n" >&2
+    exit 1
+  fi
+  expect_clean "$set_dir"
+  for _ in $(seq "$runs"); do
+    run_veldmor "$set_dir" "$set_dir/LOG" "$tmp/archived" "$veldmor" -t '*.IDX'
+    run_once "$plain_dir/LOG" "$tmp/afloor" "$floor" --spawn /bin/true \
+      "$plain_dir/AIR/CRAFT.DAT" "$plain_dir/SIGN" "$plain_dir/LOG"
+  done
+  expect_clean "$set_dir"
+  a_ms[$n]=$(cut -d' ' -f1 "$tmp/archived" | median)
+  a_rss[$n]=$(cut -d' ' -f2 "$tmp/archived" | median)
+  af_ms[$n]=$(cut -d' ' -f1 "$tmp/afloor" | median)
+done
+
+# veldmor-lzh alone, on one archive of the largest set: its peak memory.
+lzh_rss=0
+if [ -n "$archived_sizes" ]; then
+  set -- $archived_sizes
+  eval "last=\${$#}"
+  files=("$data/a$last/LOG"/*.IDX)
+  one=${files[0]##*/}
+  scratch=$build/lzh-alone
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  cp "$data/a$last/LOG/$one" "$scratch/A.IDX"
+  : >"$tmp/lzh"
+  run_once "$scratch" "$tmp/lzh" "$veldmor_lzh" e A.IDX "$scratch/"
+  run_once "$scratch" "$tmp/lzh" "$veldmor_lzh" a A.IDX "$scratch/QORVIND.\$\$\$"
+  lzh_rss=$(cut -d' ' -f2 "$tmp/lzh" | sort -n | tail -n 1)
+fi
+
+# jlha on a small set, with the README's templates (td empty), and the
+# native templates on a set of the same size.
+j_ms=
+if [ -n "$jlha_n" ] && command -v lha >/dev/null; then
+  echo "bench: jlha, N = $jlha_n" >&2
+  jdir=$data/j$jlha_n
+  ndir=$data/a$jlha_n-native
+  "$build/bench_generate" archived "$jdir" "$jlha_n" 'lha eq $z $d' 'lha aq $z $f' -
+  "$build/bench_generate" archived "$ndir" "$jlha_n" "$native_ut" "$native_pt"
+  rm -f "$tmp/jlha" "$tmp/jnative"
+  run_veldmor "$jdir" "$jdir/LOG" /dev/null "$veldmor" -t '*.IDX'
+  run_veldmor "$ndir" "$ndir/LOG" /dev/null "$veldmor" -t '*.IDX'
+  jruns=$((runs < 3 ? runs : 3))
+  for _ in $(seq "$jruns"); do run_veldmor "$jdir" "$jdir/LOG" "$tmp/jlha" "$veldmor" -t '*.IDX'; done
+  for _ in $(seq "$runs"); do run_veldmor "$ndir" "$ndir/LOG" "$tmp/jnative" "$veldmor" -t '*.IDX'; done
+  j_ms=$(cut -d' ' -f1 "$tmp/jlha" | median)
+  jn_ms=$(cut -d' ' -f1 "$tmp/jnative" | median)
+fi
+
+# A shell-expanded list of targets, until the editor is done with the first
+# file: archived (one directory listing for the backups, then the first
+# unpack) and plain.
+t_arch=
+if [ -n "$targets_n" ]; then
+  echo "bench: $targets_n targets" >&2
+  tadir=$data/t$targets_n-archived
+  tpdir=$data/t$targets_n-plain
+  "$build/bench_generate" archived "$tadir" "$targets_n" "$native_ut" "$native_pt"
+  "$build/bench_generate" set "$tpdir" "$targets_n"
+  mapfile -t names < <(cd "$tadir/LOG" && ls)
+  rm -f "$tmp/targets-archived" "$tmp/targets-plain"
+  expect_code=-1
+  for i in $(seq 0 "$runs"); do
+    out=$tmp/targets-archived
+    [ "$i" = 0 ] && out=/dev/null
+    VELDMOR_FAULT=edited:1 run_veldmor "$tadir" "$tadir/LOG" "$out" "$veldmor" -t -- "${names[@]}"
+    rm -f "$tadir/WORK/QORVIND."*
+    out=$tmp/targets-plain
+    [ "$i" = 0 ] && out=/dev/null
+    VELDMOR_FAULT=edited:1 run_veldmor "$tpdir" "$tpdir/LOG" "$out" "$veldmor" -t -- "${names[@]}"
+  done
+  expect_code=
+  t_arch=$(cut -d' ' -f1 "$tmp/targets-archived" | median)
+  t_plain=$(cut -d' ' -f1 "$tmp/targets-plain" | median)
+fi
+
 {
   echo "| N files | veldmor -t (ms) | floor (ms) | veldmor / floor | per file (µs) | peak RSS (MB) |"
   echo "|---:|---:|---:|---:|---:|---:|"
@@ -178,5 +296,40 @@ read -r cfg_lines cfg_text_ms cfg_file_ms <<<"$("$build/bench_config_load" "$dat
   awk -v t="$i_ms" -v f="$i_floor" -v r="$i_rss" 'BEGIN {
     printf "| interactive path, one file, answers on standard input | %.1f ms (floor %.1f ms), peak RSS %.1f MB |\n", t, f, r / 1024 }'
   echo
+  if [ -n "$archived_sizes" ]; then
+    echo "| N archived files | veldmor -t (ms) | archived floor (ms) | veldmor / floor | per file (ms) | floor per file (ms) | peak RSS (MB) |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|"
+    for n in $archived_sizes; do
+      awk -v n="$n" -v v="${a_ms[$n]}" -v f="${af_ms[$n]}" -v r="${a_rss[$n]}" 'BEGIN {
+        printf "| %d | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f |\n", n, v, f, v / f, v / n, f / n, r / 1024 }'
+    done
+    echo
+    set -- $archived_sizes
+    echo "| target (archived) | measured | limit | |"
+    echo "|---|---:|---:|---|"
+    if [ $# -ge 3 ]; then
+      awk -v n1="$1" -v n2="$2" -v n3="$3" -v t1="${a_ms[$1]}" -v t2="${a_ms[$2]}" -v t3="${a_ms[$3]}" \
+          -v f3="${af_ms[$3]}" 'BEGIN {
+        m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
+        printf "| per file, veldmor / archived floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
+        printf "| marginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
+          n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
+    fi
+    eval "last=\${$#}"
+    awk -v r="${a_rss[$last]}" -v l="$lzh_rss" -v n="$last" 'BEGIN {
+      printf "| peak RSS of veldmor, N = %d (with its children) | %.1f MB | 16 MB | %s |\n", n, r / 1024, (r < 16 * 1024 ? "met" : "MISSED")
+      printf "| peak RSS of veldmor-lzh alone | %.1f MB | 16 MB | %s |\n", l / 1024, (l < 16 * 1024 ? "met" : "MISSED") }'
+    if [ -n "$j_ms" ]; then
+      awk -v n="$jlha_n" -v j="$j_ms" -v v="$jn_ms" 'BEGIN {
+        printf "| per file with jlha / with veldmor-lzh, N = %d | %.0f / %.1f ms = %.0f× | ≥ 50× | %s |\n",
+          n, j / n, v / n, j / v, (j / v >= 50 ? "met" : "MISSED") }'
+    fi
+    if [ -n "$t_arch" ]; then
+      awk -v n="$targets_n" -v a="$t_arch" -v p="$t_plain" 'BEGIN {
+        printf "| %d shell-expanded targets until the first file is edited, archived / plain | %.1f / %.1f ms = %.2f× | 2× | %s |\n",
+          n, a, p, a / p, (a / p <= 2 ? "met" : "MISSED") }'
+    fi
+    echo
+  fi
   echo "Medians of $runs runs after a warm-up; $(nproc) CPUs, $(uname -sr)."
 } | tee "$build/results.md"

@@ -232,7 +232,8 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
   // The target was there a moment ago; gone now, it was the working copy itself.
-  if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
+  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
+      !exists_any(path)) {
     message(std::string(path) + " was that working copy, so it is not worked on");
     return std::nullopt;
   }
@@ -413,7 +414,15 @@ std::string backup_path(std::string_view target_path) {
 SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   std::string work = working_copy_path(settings);
   SetAsideResult result;
-  if (normal_file_exists(work)) {
+  if (normal_file_exists(work) && stat_file(work).size == 0) {
+    // An unpack that was stopped before it wrote anything: no edit to keep.
+    if (!delete_file(work)) {
+      message("cannot remove " + work + ": " + last_file_error());
+      return {SetAsideOutcome::Failed, ""};
+    }
+    message("removed " + work + ", an empty working copy left by an earlier run");
+    result.outcome = SetAsideOutcome::RemovedEmpty;
+  } else if (normal_file_exists(work)) {
     result = set_aside_file(settings, work);
     if (result.outcome != SetAsideOutcome::SetAside) return result;
     message(work + " holds a working copy from an earlier run; it is set aside as " + result.path);
@@ -490,7 +499,8 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
     message(std::string(path) + " is not read: its working copy cannot be made without overwriting one");
     return file;
   }
-  if (aside.outcome == SetAsideOutcome::SetAside && !exists_any(path)) {
+  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
+      !exists_any(path)) {
     message(std::string(path) + " was that working copy, so it is not read");
     return file;
   }

@@ -7,6 +7,9 @@
 // beside it (".NAME.EXT.veldmor-backup") and the working copy as a hidden
 // copy in the work directory; a pack that fails its check puts the backup
 // back and leaves the edit under a set-aside name (QORVIND.001 and up).
+// When the target is an LZH archive, the unpack and the pack are checked
+// against the archive itself (archive_check.h), whatever the archiver's
+// exit status says.
 #pragma once
 
 #include <optional>
@@ -66,6 +69,7 @@ std::string backup_path(std::string_view target_path);
 enum class SetAsideOutcome {
   NothingThere,  // no working copy was present
   SetAside,      // renamed to `path`
+  RemovedEmpty,  // it was empty (an unpack stopped before writing) and is removed
   AllTaken,      // QORVIND.001 to QORVIND.999 all exist; nothing was renamed
   Failed,        // the rename failed
 };

@@ -19,8 +19,9 @@ constexpr int command_not_run_status = 127;
 // Runs the command and returns its exit status (0 for success). A program
 // killed by a signal gives 128 plus the signal's number. A line that cannot
 // run gives a clear message on standard error and a non-zero status. After
-// an external program has run, the layer forgets its cached directory
-// listings, since the program may have created or removed files.
+// an external program has run, the layer no longer trusts its cached
+// directory listings (distrust_directory_cache), since the program may have
+// created or removed files.
 int run_command(const std::vector<CommandWord>& words);
 
 }  // namespace veldmor

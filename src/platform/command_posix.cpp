@@ -244,7 +244,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
   }
   fault_point("running");
   int status = wait_for(pid);
-  forget_directory_cache();
+  distrust_directory_cache();
   return status;
 }
 

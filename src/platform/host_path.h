@@ -28,11 +28,20 @@ std::optional<std::string> host_path(std::string_view path);
 // functions of this layer keep them up to date; a look that finds no match,
 // and every search, first checks the directory's modification time and
 // reads it again when it changed (or changed too recently to tell). A name
-// the cache holds is used without another look at the disk. This forgets
-// every listing: call it after a program was run, which may have changed
-// any directory. It also forgets the current directory, which is asked for
-// once, as the program never changes it (a test that does calls this).
+// the cache holds is used without another look at the disk. A name
+// beginning with '.' (the program's own hidden files; DOS has no such
+// names) is taken as written, without a look at the listing.
+// This forgets every listing. It also forgets the current directory, which
+// is asked for once, as the program never changes it (a test that does
+// calls this).
 void forget_directory_cache();
+
+// Call after a program was run, which may have changed any directory: every
+// listing is kept but no longer trusted. A name is then taken when it exists
+// as written (one look at the disk); any other look checks the directory's
+// modification time first, as above, so that a listing is read again only
+// where something changed.
+void distrust_directory_cache();
 
 enum class EntryKind { File, Directory, Other };  // links count as their target
 

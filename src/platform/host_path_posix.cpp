@@ -46,6 +46,11 @@ struct Listing {
   std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
   std::int64_t dir_mtime_ns = 0;
   std::int64_t listed_at_ns = 0;
+  // A program has run since the listing was read or last proven current;
+  // `time_checked`: the directory's time has been looked at since, and did
+  // not prove the listing current.
+  bool distrusted = false;
+  bool time_checked = false;
 };
 
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -235,37 +240,62 @@ std::optional<std::string> find_in(const Listing& listing, const std::string& na
   return *it->second.begin();
 }
 
+// The directory's time is that of the listing, and far enough from the
+// moment of listing to prove that nothing changed since.
+bool proven_unchanged(const std::string& key, const Listing& listing) {
+  auto resolved = resolved_directory(key);
+  struct stat st {};
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return false;
+  return nanoseconds(st.st_mtim) == listing.dir_mtime_ns &&
+         listing.dir_mtime_ns < listing.listed_at_ns - unproven_change_ns;
+}
+
 // The cached listing, read again when the directory may have changed since
 // it was read.
 Listing* current_listing(const std::string& key) {
   bool read_now = false;
   Listing* listing = load_listing(key, &read_now);
   if (listing == nullptr || read_now) return listing;
-  auto resolved = resolved_directory(key);
-  struct stat st {};
-  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return listing;
-  if (nanoseconds(st.st_mtim) == listing->dir_mtime_ns &&
-      listing->dir_mtime_ns < listing->listed_at_ns - unproven_change_ns) {
+  if (proven_unchanged(key, *listing)) {
+    listing->distrusted = false;
     return listing;
   }
+  auto resolved = resolved_directory(key);
+  if (!resolved) return listing;
   auto fresh = read_listing(*resolved);
   if (fresh) *listing = std::move(*fresh);
   return listing;
 }
 
+bool exists_as_written(const std::string& dir, const std::string& name) {
+  struct stat st {};
+  return ::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0;
+}
+
 std::string resolve_component(const std::string& dir, const std::string& name, bool last) {
+  if (!name.empty() && name.front() == '.') return name;
   std::string key = directory_key(dir);
   bool read_now = false;
   Listing* listing = cached_listing(key);
+  if (listing != nullptr && listing->distrusted && !listing->time_checked) {
+    // The first look since a program ran: a directory whose time proves
+    // that nothing changed is trusted again.
+    listing->time_checked = true;
+    if (proven_unchanged(key, *listing)) listing->distrusted = false;
+  }
+  if (listing != nullptr && listing->distrusted) {
+    // Since a program ran, only the disk says that a name is there; a
+    // listing is read again only for a name that is not there as written.
+    if (exists_as_written(dir, name)) return name;
+    listing = current_listing(key);
+    return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
+  }
   if (listing == nullptr) {
     // The first look into a directory takes an exact name without listing
     // it. A second look lists it, so that a run that comes back to the same
     // directories for every file (the signboard directory, AIR) looks names
     // up in memory instead of asking the system each time.
-    if (looked_into.insert(key).second) {
-      struct stat st {};
-      if (::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0) return name;
-    }
+    if (looked_into.insert(key).second && exists_as_written(dir, name)) return name;
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
@@ -348,6 +378,13 @@ void forget_directory_cache() {
   looked_into.clear();
   current_dir.reset();
   keys_by_spelling.clear();
+}
+
+void distrust_directory_cache() {
+  for (auto& [dir, listing] : listings) {
+    listing.distrusted = true;
+    listing.time_checked = false;
+  }
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {

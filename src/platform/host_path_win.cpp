@@ -49,6 +49,8 @@ std::optional<std::string> host_path(std::string_view path) {
 
 void forget_directory_cache() {}
 
+void distrust_directory_cache() {}
+
 void note_file_added(std::string_view) {}
 
 void note_file_removed(std::string_view) {}

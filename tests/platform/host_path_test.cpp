@@ -134,6 +134,39 @@ TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndLooksAgainWhenANameIsMissing)
   ::unlink(link.c_str());
 }
 
+// After a program has run, the cache is kept but not trusted: a name that
+// is there as written is taken, and anything else looks at the disk, so
+// that what the program created, renamed or removed is seen. Names
+// beginning with '.' are the program's own and are taken as written.
+TEST(HostPath, AfterAProgramRanTheDiskDecidesWhatTheCacheHolds) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "Kept.idx", "k");
+  test::write_bytes(tmp / "Gone.idx", "g");
+  test::write_bytes(tmp / "Renamed.idx", "r");
+  test::write_bytes(tmp / ".Hidden", "h");
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  ASSERT_EQ(find_normal_files("C:*.IDX").names.size(), 3u);
+  ASSERT_EQ(host_path("C:\\GONE.IDX"), tmp / "Gone.idx");
+
+  // What an archiver might do: extract a lower-case name, remove one file
+  // and rename another to another case.
+  test::write_bytes(tmp / "qorvind.$$$", "w");
+  ASSERT_EQ(::unlink((tmp / "Gone.idx").c_str()), 0);
+  ASSERT_EQ(::rename((tmp / "Renamed.idx").c_str(), (tmp / "RENAMED.IDX").c_str()), 0);
+  distrust_directory_cache();
+
+  EXPECT_EQ(host_path("C:\\Kept.idx"), tmp / "Kept.idx");
+  EXPECT_EQ(host_path("C:\\KEPT.IDX"), tmp / "Kept.idx");
+  EXPECT_EQ(host_path("C:\\QORVIND.$$$"), tmp / "qorvind.$$$");
+  EXPECT_EQ(host_path("C:\\GONE.IDX"), tmp / "GONE.IDX");
+  EXPECT_FALSE(normal_file_exists("C:\\GONE.IDX"));
+  EXPECT_EQ(host_path("C:\\Renamed.idx"), tmp / "RENAMED.IDX");
+  EXPECT_EQ(find_normal_files("C:*.IDX").names, (std::vector<std::string>{"Kept.idx", "RENAMED.IDX"}));
+
+  EXPECT_EQ(host_path("C:\\.Hidden"), tmp / ".Hidden");
+  EXPECT_EQ(host_path("C:\\.HIDDEN"), tmp / ".HIDDEN");
+}
+
 // A coarse file-system clock (FAT keeps two seconds) may leave a
 // directory's time unchanged by a file created in the same tick: a listing
 // made that close to the directory's time is read again, not trusted.
