@@ -29,7 +29,7 @@ set(VELDMOR_PORTABLE_TESTS
 set(kept)
 foreach(f ${VELDMOR_TEST_SOURCES})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
-  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "_win(_test)?\\.cpp$" AND NOT rel MATCHES "print_args_win"))
+  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "_win(_test)?\\.cpp$" AND NOT rel MATCHES "(print_args|stop_hold)_win"))
     list(APPEND kept ${f})
   endif()
 endforeach()
@@ -46,6 +46,10 @@ function(veldmor_windows_test_runs)
   # The child of the command tests, which prints the arguments it got.
   add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/print_args_win.cpp)
   add_dependencies(veldmor_tests veldmor_print_args)
+  # The stop-event hold, tried on a real console by tests/e2e/wine_console_run.sh.
+  add_executable(veldmor_stop_hold ${PROJECT_SOURCE_DIR}/tests/platform/stop_hold_win.cpp)
+  target_link_libraries(veldmor_stop_hold PRIVATE veldmor_core)
+  add_dependencies(veldmor_tests veldmor_stop_hold)
   target_compile_definitions(veldmor_tests PRIVATE
     VELDMOR_PRINT_ARGS="Z:$<TARGET_FILE:veldmor_print_args>")
   set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all

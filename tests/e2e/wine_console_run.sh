@@ -75,5 +75,22 @@ for page in 932 65001; do
 done
 rm -f "$WINEPREFIX/dosdevices/s:"
 
-echo "wine console runs: code pages 932 and 65001, $failures failed"
+# Ctrl-C on the console: held while a step must not be cut, it ends the
+# program when the hold ends (exit status 0xC000013A, of which the shell
+# sees the low byte, 58); not held, it ends the program at once.
+session=veldmor-stop-$$
+tmux kill-session -t "$session" 2>/dev/null || true
+tmux new-session -d -s "$session" -x 100 -y 20 \
+  "wine '$win_build/veldmor_stop_hold.exe'; echo FREE=\$?; wine '$win_build/veldmor_stop_hold.exe' hold; echo HELD=\$?; sleep 60"
+page=stop
+if wait_for "$session" "HELD="; then
+  screen=$(tmux capture-pane -p -t "$session")
+  grep -q '^FREE=' <<<"$screen" && ! grep -q '^held$' <<<"$(sed '/^FREE=/q' <<<"$screen")" ||
+    fail "Ctrl-C without a hold did not end the program at once: $screen"
+  grep -q '^HELD=58$' <<<"$screen" && grep -q '^held$' <<<"$screen" && ! grep -q 'not stopped' <<<"$screen" ||
+    fail "a held Ctrl-C did not end the program at the release: $screen"
+fi
+tmux kill-session -t "$session" 2>/dev/null || true
+
+echo "wine console runs: code pages 932 and 65001, a held Ctrl-C, $failures failed"
 [ "$failures" -eq 0 ]
