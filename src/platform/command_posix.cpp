@@ -1,4 +1,4 @@
-// Starting a program on a POSIX host: found on PATH, started with fork and
+// Starting a program on a POSIX host: found on PATH, started with vfork and
 // exec (never through a shell).
 #include "platform/command.h"
 #include "platform/command_program.h"
@@ -194,16 +194,19 @@ int run_program(const CommandPlan& plan, std::string_view line) {
   }
   console_flush();
   pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int err = errno;
-    ::close(exec_pipe[0]);
-    ::close(exec_pipe[1]);
-    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(err));
-    return command_not_run_status;
-  }
+  // The child borrows this process's memory until its exec (vfork: no copy
+  // of the address space, which would cost more than the rest of the start),
+  // so no signal handler may run in it before then: every signal is held
+  // across the vfork, and the child lifts the mask only once each caught
+  // signal is back at its default.
+  sigset_t all;
+  sigset_t held_before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &held_before);
+  pid_t pid = ::vfork();
   if (pid == 0) {
-    // Between fork and exec only calls that are safe there.
+    // Until the exec, only system calls: nothing that writes this process's
+    // memory (the child shares it) but the stack below this frame and errno.
     ::close(exec_pipe[0]);
 #if defined(__linux__)
     // The program is told to end (SIGTERM, so that it may clean up) when this
@@ -218,17 +221,33 @@ int run_program(const CommandPlan& plan, std::string_view line) {
       if (ok < 0) _exit(command_not_run_status);
     }
     // The program starts with no signal held and the stop signals at their
-    // defaults, whatever this process holds or ignores at the moment.
+    // defaults, whatever this process holds or ignores at the moment; any
+    // other signal this process catches goes back to its default before the
+    // mask is lifted (the child has its own copy of the dispositions).
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) {
+        ::sigaction(sig, &dfl, nullptr);
+      }
+    }
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(program->c_str(), argv.data(), environ);
     int err = errno;
     ssize_t ignored = ::write(exec_pipe[1], &err, sizeof err);
     (void)ignored;
     _exit(command_not_run_status);
+  }
+  int start_error = errno;
+  ::sigprocmask(SIG_SETMASK, &held_before, nullptr);
+  if (pid < 0) {
+    ::close(exec_pipe[0]);
+    ::close(exec_pipe[1]);
+    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(start_error));
+    return command_not_run_status;
   }
   ::close(exec_pipe[1]);
   int exec_error = 0;

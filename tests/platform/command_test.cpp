@@ -1,7 +1,11 @@
 #include "platform/command.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "platform/console.h"
@@ -116,6 +120,53 @@ TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
   EXPECT_NE(run_line("notexec"), 0);
   console_flush();
   ::testing::internal::GetCapturedStderr();
+  // Executable, but the exec refuses it: the child's report reaches the message.
+  write_bytes(bin + "/badformat", std::string("\x01\x02 not a program\n"));
+  ::chmod((bin + "/badformat").c_str(), 0755);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_line("badformat"), command_not_run_status);
+  console_flush();
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(bin + "/badformat\": " + std::strerror(ENOEXEC)), std::string::npos) << err;
+}
+
+// Whatever this process holds or ignores, the program starts with no signal
+// held and the stop signals at their defaults; this process's own mask and
+// dispositions are as they were once the program has ended.
+TEST_F(CommandRun, ProgramStartsWithCleanSignalsAndThisProcessKeepsItsOwn) {
+  write_script(bin + "/sigstate", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$ARGS_OUT\"\n");
+  PathGuard path(bin);
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&held, sig);
+  sigset_t before;
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &held, &before), 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction pipe_before {};
+  struct sigaction hup_before {};
+  ::sigaction(SIGPIPE, &ignore, &pipe_before);
+  ::sigaction(SIGHUP, &ignore, &hup_before);
+
+  int status = run_line("sigstate");
+
+  sigset_t after;
+  ::sigprocmask(SIG_SETMASK, &before, &after);
+  struct sigaction pipe_after {};
+  ::sigaction(SIGPIPE, &pipe_before, &pipe_after);
+  ::sigaction(SIGHUP, &hup_before, nullptr);
+  EXPECT_EQ(status, 0);
+  std::string state = read_bytes(dir / "args.txt");
+  EXPECT_NE(state.find("SigBlk:\t0000000000000000\n"), std::string::npos) << state;
+  std::size_t ign = state.find("SigIgn:\t");
+  ASSERT_NE(ign, std::string::npos) << state;
+  unsigned long long ignored = std::stoull(state.substr(ign + 8, 16), nullptr, 16);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    EXPECT_EQ(ignored & (1ULL << (sig - 1)), 0u) << "signal " << sig << " ignored in " << state;
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGUSR1}) EXPECT_EQ(::sigismember(&after, sig), 1) << sig;
+  EXPECT_EQ(::sigismember(&after, SIGUSR2), ::sigismember(&before, SIGUSR2));
+  EXPECT_EQ(pipe_after.sa_handler, SIG_IGN);
 }
 
 TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
