@@ -326,7 +326,13 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // leave the target path without its content for a moment.
   StopSignalHold hold;
   std::string keep = keep_path(settings);
-  if (!copy_file(work, keep)) {
+  // The keep copy stands in for the working copy should the archiver remove
+  // or spoil it; an archiver that fails or is killed leaves what was written
+  // in the system's cache, so the copy is not flushed. Against a power loss
+  // it would add nothing: the working copy was never flushed either, and the
+  // edit is on the disk once the pack has replaced the archive durably. What
+  // a power loss leaves of it is set aside by the next run, never packed.
+  if (!copy_file(work, keep, CopyFlush::NoFlush)) {
     keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error());
     return false;
   }
@@ -342,7 +348,10 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
       return false;
     }
     // An archive is copied, so that the pack updates it; a plain index file
-    // is moved, so that the pack creates the archive.
+    // is moved, so that the pack creates the archive. The copy is flushed to
+    // the disk before the pack runs: an archiver that rewrites the archive
+    // where it is may leave it cut short at a power loss, and the next run
+    // then puts this backup in its place.
     std::string head = head_of(archive);
     bool plain = has_index_magic(head);
     lzh_before = looks_like_lzh(head);

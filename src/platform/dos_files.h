@@ -78,8 +78,12 @@ bool rename_file(std::string_view from, std::string_view to);
 // Copies the file through a temporary file beside `to`, renamed over it at
 // the end, so a failed copy leaves no half-written destination. The
 // temporary's name begins with copy_temporary_prefix; one that a stopped
-// process left holds no data of its own and may be removed.
-bool copy_file(std::string_view from, std::string_view to);
+// process left holds no data of its own and may be removed. The copy is
+// flushed to the disk before the rename unless `flush` says otherwise: a
+// copy that only stands in for its source while another program runs, and
+// whose source is itself not on the disk, gains nothing from the flush.
+enum class CopyFlush { ToDisk, NoFlush };
+bool copy_file(std::string_view from, std::string_view to, CopyFlush flush = CopyFlush::ToDisk);
 constexpr std::string_view copy_temporary_prefix = ".veldmor-copy-";
 
 // Whether files can be made in the directory (given as a search's prefix:

@@ -285,7 +285,7 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool copy_file(std::string_view from, std::string_view to) {
+bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   auto src = open_file(from, OpenMode::Read);
   if (!src) return false;
   auto host = resolve(to);
@@ -320,7 +320,7 @@ bool copy_file(std::string_view from, std::string_view to) {
     if (!(ok = write_file(dst, chunk))) break;
   }
   close_file(*src);
-  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
+  if (ok && (::fchmod(fd, mode) != 0 || (flush == CopyFlush::ToDisk && ::fsync(fd) != 0))) {
     fail_errno(to);
     ok = false;
   }

@@ -347,7 +347,7 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool copy_file(std::string_view from, std::string_view to) {
+bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   auto src = open_file(from, OpenMode::Read);
   if (!src) return false;
   auto target = resolve(to);
@@ -394,7 +394,7 @@ bool copy_file(std::string_view from, std::string_view to) {
     if (!(ok = write_file(dst, chunk))) break;
   }
   close_file(*src);
-  if (ok && !::FlushFileBuffers(h)) {
+  if (ok && flush == CopyFlush::ToDisk && !::FlushFileBuffers(h)) {
     fail_last(to);
     ok = false;
   }

@@ -128,14 +128,16 @@ TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
   std::string big(200000, 'x');
   big[123456] = 'y';
   test::write_bytes(tmp / "SRC", big);
-  test::write_bytes(tmp / "DST", "old");
-  ASSERT_EQ(::chmod((tmp / "DST").c_str(), 0640), 0);
-  ASSERT_TRUE(copy_file(tmp / "SRC", tmp / "DST"));
-  EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
-  struct stat st {};
-  ASSERT_EQ(::stat((tmp / "DST").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
+  for (CopyFlush flush : {CopyFlush::ToDisk, CopyFlush::NoFlush}) {
+    test::write_bytes(tmp / "DST", "old");
+    ASSERT_EQ(::chmod((tmp / "DST").c_str(), 0640), 0);
+    ASSERT_TRUE(copy_file(tmp / "SRC", tmp / "DST", flush));
+    EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / "DST").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
+  }
 
   // A destination that cannot be written: no file at all is left behind.
   EXPECT_FALSE(copy_file(tmp / "SRC", tmp / "NODIR/DST"));
