@@ -8,6 +8,7 @@
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_reader.h"
+#include "lzh/lzh_tool.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dir_entries.h"
@@ -168,10 +169,22 @@ void put_back_backup(std::string_view dir_prefix, const std::string& name) {
   }
 }
 
-void remove_copy_temporary(std::string_view dir_prefix, const std::string& name) {
+// Temporary files that the layer's copy and veldmor-lzh write and rename
+// into place: one still there was left by a process that was stopped, and
+// holds nothing that is not elsewhere as well.
+struct LeftTemporary {
+  std::string_view prefix;
+  std::string_view what;
+};
+constexpr LeftTemporary left_temporaries[] = {
+    {copy_temporary_prefix, "an unfinished copy left by a run that was stopped"},
+    {lzh_temporary_prefix, "an unfinished file left by veldmor-lzh when it was stopped"},
+};
+
+void remove_left_temporary(std::string_view dir_prefix, const std::string& name, std::string_view what) {
   std::string path = std::string(dir_prefix) + name;
   if (delete_file(path)) {
-    message("removed " + path + ", an unfinished copy left by a run that was stopped");
+    message("removed " + path + ", " + std::string(what));
   } else {
     message("cannot remove " + path + ": " + last_file_error());
   }
@@ -183,8 +196,12 @@ void tidy_directory(std::string_view dir_prefix) {
   for (const std::string& name : *names) {
     if (name.size() > 1 + backup_suffix.size() && name[0] == '.' && ends_with(name, backup_suffix)) {
       put_back_backup(dir_prefix, name);
-    } else if (name.size() > copy_temporary_prefix.size() && name.starts_with(copy_temporary_prefix)) {
-      remove_copy_temporary(dir_prefix, name);
+      continue;
+    }
+    for (const LeftTemporary& left : left_temporaries) {
+      if (name.size() > left.prefix.size() && name.starts_with(left.prefix)) {
+        remove_left_temporary(dir_prefix, name, left.what);
+      }
     }
   }
 }

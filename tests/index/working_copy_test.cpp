@@ -297,32 +297,41 @@ TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
   EXPECT_EQ(read_bytes(aside(999)), "x");
 }
 
-// Unfinished copies of a stopped run are removed from the target's
-// directory and the work directory, once per directory in a run; in the
-// plain form nothing is looked at.
-TEST_F(ArchivedIndex, CopyTemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
+// Unfinished temporaries of a stopped run, the layer's copies and what
+// veldmor-lzh was writing, are removed from the target's directory and the
+// work directory, once per directory in a run; in the plain form nothing is
+// looked at.
+TEST_F(ArchivedIndex, TemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
   write_bytes(target, original);
-  const std::string in_log = log + "/.veldmor-copy-Ab12Cd", in_work = work + "/.veldmor-copy-Xy34Zw";
-  write_bytes(in_log, "part of a copy");
-  write_bytes(in_work, "part of another");
+  struct Left {
+    std::string path;
+    std::string said;
+  };
+  const Left left[] = {
+      {log + "/.veldmor-copy-Ab12Cd", "an unfinished copy"},
+      {work + "/.veldmor-copy-Xy34Zw", "an unfinished copy"},
+      {log + "/.veldmor-lzh-Qr56St", "an unfinished file left by veldmor-lzh"},
+      {work + "/.veldmor-lzh-Uv78Wx", "an unfinished file left by veldmor-lzh"},
+  };
+  for (const Left& l : left) write_bytes(l.path, "part of a file");
   write_bytes(log + "/.veldmor-copy", "not one of them");
+  write_bytes(work + "/.veldmor-lzh", "nor this");
 
   settings.index_mode = 1;
   prepare_directory(settings, log + "/");
-  EXPECT_TRUE(file_exists(in_log));
+  EXPECT_TRUE(file_exists(left[0].path));
 
   settings.index_mode = 2;
   std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(12)); });
-  EXPECT_NE(err.find("removed " + in_log), std::string::npos) << err;
-  EXPECT_NE(err.find("removed " + in_work), std::string::npos) << err;
+  for (const Left& l : left) EXPECT_NE(err.find("removed " + l.path + ", " + l.said), std::string::npos) << err;
   EXPECT_EQ(names_in(log), (Names{".veldmor-copy", "ABCD_3.IDX"}));
-  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_EQ(names_in(work), Names{".veldmor-lzh"});
   EXPECT_EQ(archive_content(target), edited);
 
   // Later files of the same run do not list the directories again.
-  write_bytes(in_log, "a copy under way");
+  write_bytes(left[0].path, "a copy under way");
   prepare_directory(settings, log + "/");
-  EXPECT_TRUE(file_exists(in_log));
+  EXPECT_TRUE(file_exists(left[0].path));
 }
 
 TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
