@@ -528,8 +528,13 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
       expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   int status = run_command(words);
   if (!normal_file_exists(work)) {
+    std::string damage;
+    if (looks_like_lzh(first)) {
+      LzhArchive checked = check_lzh_archive(archive);
+      if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+    }
     message("the unpack command left no working copy " + work + ": " + line + " (" +
-            exit_status_text(status) + ")");
+            exit_status_text(status) + ")" + damage);
     file.outcome = ReadOpening::NoIndexFile;
     return file;
   }
