@@ -206,6 +206,86 @@ void tidy_directory(std::string_view dir_prefix) {
   }
 }
 
+// What the working copy is made for: the messages of a failure say what
+// becomes of the target.
+enum class WorkingCopyFor { Edit, Reading };
+
+enum class Making {
+  Made,
+  NoRoom,  // a left working copy could not be set aside, or the target was that copy
+  Failed,  // the copy or the unpack failed; what it left is removed
+};
+
+// Makes the working copy of the file at `path`, whose first bytes are
+// `first`: a working copy left from before is set aside, then a plain index
+// file is copied, an archive unpacked. What an unpack of an LZH archive left
+// must be the member the archive records. Unless Made, a message says why.
+Making make_working_copy(const SuiteSettings& settings, std::string_view path, const std::string& first,
+                         WorkingCopyFor use) {
+  const bool edit = use == WorkingCopyFor::Edit;
+  SetAsideResult aside = set_aside_working_copy(settings);
+  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
+    message(std::string(path) + (edit ? " is skipped" : " is not read") +
+            ": its working copy cannot be made without overwriting one");
+    return Making::NoRoom;
+  }
+  // The target was there a moment ago; gone now, it was the working copy itself.
+  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
+      !exists_any(path)) {
+    message(std::string(path) + " was that working copy, so it is not " + (edit ? "worked on" : "read"));
+    return Making::NoRoom;
+  }
+  // A reading changes nothing, so it is not said.
+  const std::string unchanged = edit ? "; " + std::string(path) + " is left as it was" : "";
+
+  std::string work = working_copy_path(settings);
+  if (has_index_magic(first)) {
+    // A plain index file although index files are kept archived: it is
+    // copied, and stays where it is until the pack has stored the edit.
+    std::vector<CommandWord> copy = {literal_word("copy"),
+                                     CommandWord{{std::string(path), true}, {",", false}, {work, true}}};
+    int status = run_command(copy);
+    if (status != 0 || !same_bytes(path, work)) {
+      message("the copy to the working copy failed: " + command_text(copy) + " (" + exit_status_text(status) + ")" +
+              unchanged);
+      if (normal_file_exists(work)) delete_file(work);
+      return Making::Failed;
+    }
+    return Making::Made;
+  }
+  std::string archive = build_archive_path(path);
+  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  int status = run_command(words);
+  if (!normal_file_exists(work)) {
+    // A damaged archive is named as such, whatever the archiver said.
+    std::string damage;
+    if (looks_like_lzh(first)) {
+      LzhArchive checked = check_lzh_archive(archive);
+      if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+    }
+    message("the unpack command left no working copy " + work + ": " + line + " (" + exit_status_text(status) + ")" +
+            damage);
+    return Making::Failed;
+  }
+  // What a failed unpack left may be cut short; edited and packed, it would
+  // replace the archive, and read, it would be listed as its header. The
+  // archive still holds the file, so it goes.
+  std::string problem;
+  if (status == 0 && looks_like_lzh(first)) {
+    // The member the archive records, exit status or not.
+    ArchiveCheck check = check_unpacked_working_copy(archive, work);
+    if (!check.ok) problem = check.problem;
+  }
+  if (status != 0 || !problem.empty()) {
+    message("the unpack command failed: " + line + " (" + exit_status_text(status) +
+            (problem.empty() ? "" : ", but " + problem) + ")" + unchanged);
+    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    return Making::Failed;
+  }
+  return Making::Made;
+}
+
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
   if (!hold_work_dir(settings)) return std::nullopt;
   prepare_directory(settings, dir_prefix_of(path));
@@ -243,65 +323,9 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
 
-  SetAsideResult aside = set_aside_working_copy(settings);
-  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
-    message(std::string(path) + " is skipped: its working copy cannot be made without overwriting one");
-    return std::nullopt;
-  }
-  // The target was there a moment ago; gone now, it was the working copy itself.
-  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
-      !exists_any(path)) {
-    message(std::string(path) + " was that working copy, so it is not worked on");
-    return std::nullopt;
-  }
-
-  std::string work = working_copy_path(settings);
-  if (has_index_magic(first)) {
-    // A plain index file although index files are kept archived: it is
-    // copied, and stays where it is until the pack has stored the edit.
-    std::vector<CommandWord> copy = {literal_word("copy"),
-                                     CommandWord{{std::string(path), true}, {",", false}, {work, true}}};
-    int status = run_command(copy);
-    if (status != 0 || !same_bytes(path, work)) {
-      message("the copy to the working copy failed: " + command_text(copy) + " (" +
-              exit_status_text(status) + "); " + std::string(path) + " is left as it was");
-      if (normal_file_exists(work)) delete_file(work);
-      return std::nullopt;
-    }
-  } else {
-    std::string archive = build_archive_path(path);
-    auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-    std::string line =
-        expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-    int status = run_command(words);
-    if (!normal_file_exists(work)) {
-      // A damaged archive is named as such, whatever the archiver said.
-      std::string damage;
-      if (looks_like_lzh(first)) {
-        LzhArchive checked = check_lzh_archive(archive);
-        if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
-      }
-      message("the unpack command left no working copy " + work + ": " + line + " (" +
-              exit_status_text(status) + ")" + damage);
-      return std::nullopt;
-    }
-    // What a failed unpack left may be cut short; edited and packed, it would
-    // replace the archive. The archive still holds the file, so it goes.
-    std::string problem;
-    if (status == 0 && looks_like_lzh(first)) {
-      // The member the archive records, exit status or not.
-      ArchiveCheck check = check_unpacked_working_copy(archive, work);
-      if (!check.ok) problem = check.problem;
-    }
-    if (status != 0 || !problem.empty()) {
-      message("the unpack command failed: " + line + " (" + exit_status_text(status) +
-              (problem.empty() ? "" : ", but " + problem) + "); " + std::string(path) + " is left as it was");
-      if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
-      return std::nullopt;
-    }
-  }
+  if (make_working_copy(settings, path, first, WorkingCopyFor::Edit) != Making::Made) return std::nullopt;
   fault_point("unpacked");
-  return open_file(work, OpenMode::ReadWrite);
+  return open_file(working_copy_path(settings), OpenMode::ReadWrite);
 }
 
 // The pack failed (or could not start): the edit goes to a set-aside name.
@@ -511,46 +535,10 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   close_file(*target);
 
   if (!hold_work_dir(settings)) return file;
-  SetAsideResult aside = set_aside_working_copy(settings);
-  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
-    message(std::string(path) + " is not read: its working copy cannot be made without overwriting one");
-    return file;
-  }
-  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
-      !exists_any(path)) {
-    message(std::string(path) + " was that working copy, so it is not read");
-    return file;
-  }
+  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading);
+  if (made == Making::Failed) file.outcome = ReadOpening::NoIndexFile;
+  if (made != Making::Made) return file;
   std::string work = working_copy_path(settings);
-  std::string archive = build_archive_path(path);
-  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  std::string line =
-      expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_command(words);
-  if (!normal_file_exists(work)) {
-    std::string damage;
-    if (looks_like_lzh(first)) {
-      LzhArchive checked = check_lzh_archive(archive);
-      if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
-    }
-    message("the unpack command left no working copy " + work + ": " + line + " (" +
-            exit_status_text(status) + ")" + damage);
-    file.outcome = ReadOpening::NoIndexFile;
-    return file;
-  }
-  // A cut or wrong member would be listed as the archive's header.
-  std::string problem;
-  if (status == 0 && looks_like_lzh(first)) {
-    ArchiveCheck check = check_unpacked_working_copy(archive, work);
-    if (!check.ok) problem = check.problem;
-  }
-  if (status != 0 || !problem.empty()) {
-    message("the unpack command failed: " + line + " (" + exit_status_text(status) +
-            (problem.empty() ? "" : ", but " + problem) + ")");
-    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
-    file.outcome = ReadOpening::NoIndexFile;
-    return file;
-  }
   auto stream = open_file(work, OpenMode::Read);
   if (!stream) {
     message(last_file_error());
