@@ -67,6 +67,32 @@ std::string dir_prefix_of(std::string_view path) {
   return parts.drive + parts.dir;
 }
 
+// Removes a file that holds nothing to keep; a failure is said (the
+// layer's error begins with the path).
+bool remove_or_say(std::string_view path) {
+  if (delete_file(path)) return true;
+  message("cannot remove " + last_file_error());
+  return false;
+}
+
+// Puts a backup left by a stopped run back as its target.
+bool put_back(const std::string& backup, const std::string& target) {
+  if (!rename_file(backup, target)) {
+    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
+    return false;
+  }
+  message("put back " + target + " from " + backup + ", left by a run that was stopped");
+  return true;
+}
+
+// Removes a backup left by a stopped run whose content is not needed; `why`
+// ends the message that says so.
+bool remove_left_backup(const std::string& backup, const std::string& why) {
+  if (!remove_or_say(backup)) return false;
+  message("removed " + backup + ", left by a run that was stopped" + why);
+  return true;
+}
+
 // Renames `from` to the first free set-aside name.
 SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view from) {
   for (int n = set_aside_first; n <= set_aside_last; ++n) {
@@ -100,35 +126,12 @@ std::string free_name_beside(std::string_view path) {
 bool settle_left_backup(std::string_view path) {
   std::string backup = backup_path(path);
   if (!exists_any(backup)) return true;
-  if (!exists_any(path)) {
-    if (!rename_file(backup, path)) {
-      message("cannot put " + backup + " back as " + std::string(path) + ": " + last_file_error());
-      return false;
-    }
-    message("put back " + std::string(path) + " from " + backup + ", left by a run that was stopped");
-    return true;
-  }
-  if (same_bytes(backup, path)) {
-    if (!delete_file(backup)) {
-      message("cannot remove " + backup + ": " + last_file_error());
-      return false;
-    }
-    message("removed " + backup + ", left by a run that was stopped (the same content as " +
-            std::string(path) + ")");
-    return true;
-  }
+  if (!exists_any(path)) return put_back(backup, std::string(path));
+  if (same_bytes(backup, path)) return remove_left_backup(backup, " (the same content as " + std::string(path) + ")");
   // A sound archive whose index member is an index file: the pack had
   // finished and the backup is the content from before the confirmed edit.
   ArchiveCheck check = check_archive_holds_index_file(path);
-  if (check.ok) {
-    if (!delete_file(backup)) {
-      message("cannot remove " + backup + ": " + last_file_error());
-      return false;
-    }
-    message("removed " + backup + ", left by a run that was stopped after its pack had stored " +
-            std::string(path));
-    return true;
-  }
+  if (check.ok) return remove_left_backup(backup, " after its pack had stored " + std::string(path));
   // Otherwise the pack may not have finished: what it left is kept under a
   // visible name and the content from before comes back.
   std::string aside = free_name_beside(path);
@@ -162,11 +165,7 @@ void put_back_backup(std::string_view dir_prefix, const std::string& name) {
   std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
   std::string backup = std::string(dir_prefix) + name;
   if (exists_any(target)) return;  // settled when the target comes up
-  if (rename_file(backup, target)) {
-    message("put back " + target + " from " + backup + ", left by a run that was stopped");
-  } else {
-    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
-  }
+  put_back(backup, target);
 }
 
 // Temporary files that the layer's copy and veldmor-lzh write and rename
@@ -183,11 +182,7 @@ constexpr LeftTemporary left_temporaries[] = {
 
 void remove_left_temporary(std::string_view dir_prefix, const std::string& name, std::string_view what) {
   std::string path = std::string(dir_prefix) + name;
-  if (delete_file(path)) {
-    message("removed " + path + ", " + std::string(what));
-  } else {
-    message("cannot remove " + path + ": " + last_file_error());
-  }
+  if (remove_or_say(path)) message("removed " + path + ", " + std::string(what));
 }
 
 void tidy_directory(std::string_view dir_prefix) {
@@ -248,7 +243,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     if (status != 0 || !same_bytes(path, work)) {
       message("the copy to the working copy failed: " + command_text(copy) + " (" + exit_status_text(status) + ")" +
               unchanged);
-      if (normal_file_exists(work)) delete_file(work);
+      if (normal_file_exists(work)) remove_or_say(work);
       return Making::Failed;
     }
     return Making::Made;
@@ -280,7 +275,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   if (status != 0 || !problem.empty()) {
     message("the unpack command failed: " + line + " (" + exit_status_text(status) +
             (problem.empty() ? "" : ", but " + problem) + ")" + unchanged);
-    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    remove_or_say(work);
     return Making::Failed;
   }
   return Making::Made;
@@ -298,7 +293,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   bool read_ok = read_file(*target, index_header_size, first);
   close_file(*target);
   if (!read_ok) {
-    message("cannot read " + std::string(path) + ": " + last_file_error());
+    message("cannot read " + last_file_error());
     return std::nullopt;
   }
   // The pack rewrites the target, so one that may not be written is not
@@ -330,8 +325,11 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
 
 // The pack failed (or could not start): the edit goes to a set-aside name.
 // `work` may be gone (an archiver that removed its input); then the copy
-// kept for the pack holds the edit.
-void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why) {
+// kept for the pack holds the edit. `before_in` is the file that holds the
+// target's content from before: the target itself, unless its backup could
+// not be put back.
+void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why,
+               std::string_view before_in) {
   std::string work = working_copy_path(settings);
   std::string keep = keep_path(settings);
   std::string holder;
@@ -340,8 +338,8 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
   std::string source = work;
   if (keep_there && (!work_there || !same_bytes(work, keep))) {
     source = keep;  // the working copy is gone or was changed by the archiver
-  } else if (keep_there && !delete_file(keep)) {
-    message("cannot remove " + keep + ": " + last_file_error());
+  } else if (keep_there) {
+    remove_or_say(keep);
   }
   if (source == work && !work_there) {
     holder = "nowhere: the working copy " + work + " is missing";
@@ -349,12 +347,11 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
     SetAsideResult aside = set_aside_file(settings, source);
     holder = aside.outcome == SetAsideOutcome::SetAside ? aside.path : source;
     // Once the edit is kept, what the archiver left of the working copy goes.
-    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside && !delete_file(work)) {
-      message("cannot remove " + work + ": " + last_file_error());
-    }
+    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside) remove_or_say(work);
   }
-  message(why + "; " + std::string(path) + " keeps its content from before; the edited index file is kept as " +
-          holder);
+  std::string before = before_in == path ? std::string(path) + " keeps its content from before"
+                                         : "the content from before is kept in " + std::string(before_in);
+  message(why + "; " + before + "; the edited index file is kept as " + holder);
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
@@ -368,7 +365,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   StopSignalHold hold;
   std::string keep = keep_path(settings);
   if (!copy_file(work, keep)) {
-    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error());
+    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error(), path);
     return false;
   }
 
@@ -379,7 +376,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   bool lzh_before = false;
   if (before.exists) {
     if (exists_any(backup)) {
-      keep_edit(settings, path, "the backup " + backup + " is in the way");
+      keep_edit(settings, path, "the backup " + backup + " is in the way", path);
       return false;
     }
     // An archive is copied, so that the pack updates it; a plain index file
@@ -389,7 +386,8 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     lzh_before = looks_like_lzh(head);
     bool ok = plain ? rename_file(archive, backup) : copy_file(archive, backup);
     if (!ok) {
-      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error());
+      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
+                path);
       return false;
     }
     have_backup = true;
@@ -414,10 +412,10 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
 
   if (status == 0 && written && stored_problem.empty()) {
     fault_point("packed");
-    if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
+    if (have_backup) remove_or_say(backup);
     fault_point("cleanup");
-    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
-    if (normal_file_exists(work) && !delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    remove_or_say(keep);
+    if (normal_file_exists(work)) remove_or_say(work);
     return true;
   }
 
@@ -426,15 +424,16 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
                      : !written              ? ", but the archive was not written"
                                              : ", but " + stored_problem) +
                     ")";
+  std::string_view before_in = path;
   if (have_backup) {
     if (!rename_file(backup, archive)) {
-      message("cannot put " + backup + " back as " + archive + ": " + last_file_error() +
-              "; the content from before is kept in " + backup);
+      message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
+      before_in = backup;
     }
   } else if (exists_any(archive) && !delete_file(archive)) {
-    message("cannot remove what the pack left at " + archive + ": " + last_file_error());
+    message("cannot remove what the pack left at " + last_file_error());
   }
-  keep_edit(settings, path, why);
+  keep_edit(settings, path, why, before_in);
   return false;
 }
 
@@ -457,10 +456,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   SetAsideResult result;
   if (normal_file_exists(work) && stat_file(work).size == 0) {
     // An unpack that was stopped before it wrote anything: no edit to keep.
-    if (!delete_file(work)) {
-      message("cannot remove " + work + ": " + last_file_error());
-      return {SetAsideOutcome::Failed, ""};
-    }
+    if (!remove_or_say(work)) return {SetAsideOutcome::Failed, ""};
     message("removed " + work + ", an empty working copy left by an earlier run");
     result.outcome = SetAsideOutcome::RemovedEmpty;
   } else if (normal_file_exists(work)) {
@@ -471,7 +467,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   std::string keep = keep_path(settings);
   if (!exists_any(keep)) return result;
   if (result.outcome == SetAsideOutcome::SetAside && same_bytes(keep, result.path)) {
-    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
+    remove_or_say(keep);
     return result;
   }
   SetAsideResult kept = set_aside_file(settings, keep);
@@ -495,13 +491,13 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path) {
   bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {
-    message(std::string(path) + ": " + last_file_error());
+    message("cannot close " + last_file_error());
     closed = false;
   }
   fault_point("edited");
   if (!archived_form(settings)) return closed;
   if (!closed) {
-    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");
+    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed", path);
     return false;
   }
   return close_archived(settings, path);
@@ -542,7 +538,7 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   auto stream = open_file(work, OpenMode::Read);
   if (!stream) {
     message(last_file_error());
-    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    remove_or_say(work);
     return file;
   }
   file.outcome = ReadOpening::Opened;
@@ -556,10 +552,7 @@ bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForRea
   // Only read: a close that reports an error has lost nothing.
   close_file(file.stream);
   if (!file.working_copy) return true;
-  std::string work = working_copy_path(settings);
-  if (delete_file(work)) return true;
-  message("cannot remove " + work + ": " + last_file_error());
-  return false;
+  return remove_or_say(working_copy_path(settings));
 }
 
 }  // namespace veldmor

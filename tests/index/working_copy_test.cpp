@@ -316,6 +316,10 @@ TEST_F(ArchivedIndex, TemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
   for (const Left& l : left) write_bytes(l.path, "part of a file");
   write_bytes(log + "/.veldmor-copy", "not one of them");
   write_bytes(work + "/.veldmor-lzh", "nor this");
+  // One that cannot be removed stays, named once with the reason.
+  const std::string stuck = log + "/.veldmor-lzh-Ro90Ly";
+  write_bytes(stuck, "part of a file");
+  ::chmod(stuck.c_str(), 0444);
 
   settings.index_mode = 1;
   prepare_directory(settings, log + "/");
@@ -324,7 +328,8 @@ TEST_F(ArchivedIndex, TemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
   settings.index_mode = 2;
   std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(12)); });
   for (const Left& l : left) EXPECT_NE(err.find("removed " + l.path + ", " + l.said), std::string::npos) << err;
-  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", "ABCD_3.IDX"}));
+  EXPECT_NE(err.find("cannot remove " + stuck + ": file is read-only\n"), std::string::npos) << err;
+  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", ".veldmor-lzh-Ro90Ly", "ABCD_3.IDX"}));
   EXPECT_EQ(names_in(work), Names{".veldmor-lzh"});
   EXPECT_EQ(archive_content(target), edited);
 
@@ -561,6 +566,39 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
     }
   }
+}
+
+// A failed pack whose backup cannot be put back (the archiver left a file
+// that may not be replaced): the messages say where the content from before
+// is, and the next open brings it back.
+TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs) {
+  make_archive(target, original, dir);
+  const std::string target_before = read_bytes(target);
+  write_script(bin + "/lockpack", "printf garbage > \"$1\"\nchmod 0444 \"$1\"\nexit 1\n");
+  auto stream = open_index_file(settings, target);
+  ASSERT_TRUE(stream);
+  settings.pack_template = "lockpack $z $f";
+  IndexHeader header;
+  read_index_header(*stream, header);
+  header.room_number = 12;
+  write_index_header(*stream, header);
+  bool ok = true;
+  std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(read_bytes(backup()), target_before);
+  EXPECT_EQ(read_bytes(aside(1)), edited);
+  EXPECT_NE(err.find("cannot put " + backup() + " back as " + target), std::string::npos) << err;
+  EXPECT_NE(err.find("; the content from before is kept in " + backup() + "; the edited index file is kept as " +
+                     aside(1)),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("keeps its content from before"), std::string::npos) << err;
+
+  settings.pack_template = good_pack + " $z $f";
+  err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+  EXPECT_NE(err.find("set aside as " + log + "/ABCD_3.001"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(log + "/ABCD_3.001"), "garbage");
+  EXPECT_EQ(archive_content(target), with_room(original, 13));
 }
 
 TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
