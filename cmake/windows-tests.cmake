@@ -17,6 +17,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/dos_device_name_test.cpp
   platform/dos_path_test.cpp
   platform/dos_wildcard_test.cpp
+  platform/fault_hook_test.cpp
   platform/host_path_split_test.cpp
   support/test_support.cpp
   support/dialogue_texts.cpp

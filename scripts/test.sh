@@ -12,22 +12,34 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Each leg says how long it took, so that a slow one stands out.
+leg_start=$SECONDS
+leg_done() {
+  echo "test.sh: $1 took $((SECONDS - leg_start)) s (total $SECONDS s)"
+  leg_start=$SECONDS
+}
+
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+leg_done "normal build and tests"
 
 # A Release build, compiled only: the optimiser at -O3 warns where the
 # test builds do not, and users and packagers build Release.
 cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVELDMOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"
+leg_done "Release compile"
 
 cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELDMOR_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+leg_done "sanitizer build and tests"
 
 # Every fuzz target over its kept regression inputs, then a few seconds of
 # fuzzing each (scripts/fuzz.sh runs them long).
 scripts/fuzz.sh 3
+leg_done "fuzz build and runs"
 
 # The Windows programs, cross-built and tested under wine.
 scripts/test-windows.sh
+leg_done "Windows build and tests under wine"

@@ -20,7 +20,6 @@
 #include "platform/environment.h"
 #include "platform/fault_hook.h"
 #include "platform/host_path.h"
-#include "text/program_message.h"
 #include "text/sjis.h"
 
 extern char** environ;
@@ -75,33 +74,6 @@ std::optional<std::string> find_in_dir(const std::string& dir, std::string_view 
   return std::nullopt;
 }
 
-// The host path of the program that the command word names.
-std::optional<std::string> find_program(std::string_view word) {
-  if (word.find('/') != std::string_view::npos || word.find('\\') != std::string_view::npos) {
-    auto host = host_path(word);
-    if (!host) return std::nullopt;
-    if (is_executable_file(*host)) return host;
-    HostPathParts parts = split_host_path(*host);
-    return find_in_dir(parts.dir.empty() ? "." : parts.dir, parts.name);
-  }
-  auto path = get_environment("PATH");
-  if (!path) return std::nullopt;
-  char separator = path_list_separator();
-  for (const std::string& name : program_names(word)) {
-    std::size_t start = 0;
-    while (start <= path->size()) {
-      std::size_t end = path->find(separator, start);
-      if (end == std::string::npos) end = path->size();
-      std::string dir = path->substr(start, end - start);
-      start = end + 1;
-      if (dir.empty()) continue;
-      std::string full = dir.back() == '/' ? dir + name : dir + "/" + name;
-      if (is_executable_file(full)) return full;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> redirection_file(const CommandWord& word) {
   std::string text = word_text(word);
   if (is_null_device(text)) return std::string(null_device);
@@ -128,24 +100,37 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
-int run_program(const CommandPlan& plan, std::string_view line) {
-  std::string program_word = word_text(plan.args.front());
-  auto program = find_program(program_word);
-  if (!program) {
-    report_command(line, "cannot run \"" + program_word + "\": no such program on PATH");
-    return command_not_run_status;
+std::optional<std::string> find_program(std::string_view word) {
+  if (word.find('/') != std::string_view::npos || word.find('\\') != std::string_view::npos) {
+    auto host = host_path(word);
+    if (!host) return std::nullopt;
+    if (is_executable_file(*host)) return host;
+    HostPathParts parts = split_host_path(*host);
+    return find_in_dir(parts.dir.empty() ? "." : parts.dir, parts.name);
   }
-
-  std::vector<std::string> args{program_word};
-  for (std::size_t i = 1; i < plan.args.size(); ++i) {
-    std::string failed_path;
-    auto arg = host_argument(plan.args[i], failed_path);
-    if (!arg) {
-      report_command(line, "the path \"" + failed_path + "\" names no file on this host");
-      return command_not_run_status;
+  auto path = get_environment("PATH");
+  if (!path) return std::nullopt;
+  char separator = path_list_separator();
+  for (const std::string& name : program_names(word)) {
+    std::size_t start = 0;
+    while (start <= path->size()) {
+      std::size_t end = path->find(separator, start);
+      if (end == std::string::npos) end = path->size();
+      std::string dir = path->substr(start, end - start);
+      start = end + 1;
+      if (dir.empty()) continue;
+      std::string full = dir.back() == '/' ? dir + name : dir + "/" + name;
+      if (is_executable_file(full)) return full;
     }
-    args.push_back(std::move(*arg));
   }
+  return std::nullopt;
+}
+
+int run_program(const CommandPlan& plan, std::string_view line, const std::string& program) {
+  auto arguments = host_arguments(plan, line);
+  if (!arguments) return command_not_run_status;
+  std::vector<std::string> args{word_text(plan.args.front())};
+  for (std::string& a : *arguments) args.push_back(std::move(a));
 
   RedirectFds redirects;
 
@@ -199,7 +184,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     int err = errno;
     ::close(exec_pipe[0]);
     ::close(exec_pipe[1]);
-    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(err));
+    report_command(line, "cannot run \"" + program + "\": " + std::strerror(err));
     return command_not_run_status;
   }
   if (pid == 0) {
@@ -224,7 +209,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     sigemptyset(&dfl.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(sig, &dfl, nullptr);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(program->c_str(), argv.data(), environ);
+    ::execve(program.c_str(), argv.data(), environ);
     int err = errno;
     ssize_t ignored = ::write(exec_pipe[1], &err, sizeof err);
     (void)ignored;
@@ -239,7 +224,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
   ::close(exec_pipe[0]);
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
     wait_for(pid);
-    report_command(line, "cannot run \"" + *program + "\": " + std::strerror(exec_error));
+    report_command(line, "cannot run \"" + program + "\": " + std::strerror(exec_error));
     return command_not_run_status;
   }
   fault_point("running");

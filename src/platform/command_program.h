@@ -5,21 +5,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/command.h"
 
 namespace veldmor {
 
-// Runs the program of a planned command line (its first word is not the
-// built-in copy) and returns its exit status.
-int run_program(const CommandPlan& plan, std::string_view line);
+// The host's part: the host path of the program that the command word
+// names, or none.
+std::optional<std::string> find_program(std::string_view word);
+
+// The host's part: runs `program`, found for the plan's first word (which is
+// not the built-in copy), and returns its exit status.
+int run_program(const CommandPlan& plan, std::string_view line, const std::string& program);
 
 // "veldmor: LINE: WHAT" on standard error.
 void report_command(std::string_view line, std::string_view what);
 
-// The argument as the program gets it: literal text as written, paths in
-// host form; none (with the path in `failed_path`) when a path names no
-// file on this host.
-std::optional<std::string> host_argument(const CommandWord& word, std::string& failed_path);
+// The plan's arguments after the command word as the program gets them:
+// literal text as written, paths in host form. None (after a report) when a
+// path names no file on this host.
+std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, std::string_view line);
 
 }  // namespace veldmor

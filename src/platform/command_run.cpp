@@ -34,21 +34,25 @@ void report_command(std::string_view line, std::string_view what) {
   console_err(program_message(std::string(line) + ": " + std::string(what)));
 }
 
-std::optional<std::string> host_argument(const CommandWord& word, std::string& failed_path) {
-  std::string out;
-  for (const CommandPiece& piece : word) {
-    if (!piece.is_path || piece.text.empty()) {
-      out += piece.text;
-      continue;
+std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, std::string_view line) {
+  std::vector<std::string> args;
+  for (std::size_t i = 1; i < plan.args.size(); ++i) {
+    std::string arg;
+    for (const CommandPiece& piece : plan.args[i]) {
+      if (!piece.is_path || piece.text.empty()) {
+        arg += piece.text;
+        continue;
+      }
+      auto host = host_path(piece.text);
+      if (!host) {
+        report_command(line, "the path \"" + piece.text + "\" names no file on this host");
+        return std::nullopt;
+      }
+      arg += *host;
     }
-    auto host = host_path(piece.text);
-    if (!host) {
-      failed_path = piece.text;
-      return std::nullopt;
-    }
-    out += *host;
+    args.push_back(std::move(arg));
   }
-  return out;
+  return args;
 }
 
 int run_command(const std::vector<CommandWord>& words) {
@@ -58,8 +62,14 @@ int run_command(const std::vector<CommandWord>& words) {
     report_command(line, plan.error);
     return command_not_run_status;
   }
-  if (equals_ascii_nocase(word_text(plan.args.front()), "copy")) return run_copy(plan, line);
-  return run_program(plan, line);
+  std::string program_word = word_text(plan.args.front());
+  if (equals_ascii_nocase(program_word, "copy")) return run_copy(plan, line);
+  auto program = find_program(program_word);
+  if (!program) {
+    report_command(line, "cannot run \"" + program_word + "\": no such program on PATH");
+    return command_not_run_status;
+  }
+  return run_program(plan, line, *program);
 }
 
 }  // namespace veldmor

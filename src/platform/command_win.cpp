@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "platform/command_line_quoting.h"
 #include "platform/console.h"
 #include "platform/dos_device_name.h"
 #include "platform/environment.h"
@@ -43,54 +44,6 @@ std::optional<std::string> find_with_endings(const std::string& base) {
 std::string join(std::string dir, std::string_view name) {
   if (!split_host_path(dir).name.empty()) dir += '\\';
   return dir + std::string(name);
-}
-
-// The host path of the program that the command word names: a word with a
-// separator or a drive is a path; any other is looked for along PATH
-// (entries separated by ';', possibly quoted).
-std::optional<std::string> find_program(std::string_view word) {
-  if (starts_with_drive(word) || !split_host_path(word).dir.empty()) {
-    auto host = host_path(word);
-    if (!host) return std::nullopt;
-    return find_with_endings(*host);
-  }
-  auto path = get_environment("PATH");
-  if (!path) return std::nullopt;
-  std::size_t start = 0;
-  while (start <= path->size()) {
-    std::size_t end = path->find(path_list_separator(), start);
-    if (end == std::string::npos) end = path->size();
-    std::string dir(path_entry_directory(std::string_view(*path).substr(start, end - start)));
-    start = end + 1;
-    if (dir.empty()) continue;
-    if (auto found = find_with_endings(join(dir, word))) return found;
-  }
-  return std::nullopt;
-}
-
-// One argument quoted by the rules that CommandLineToArgvW and the C
-// runtimes read back: quotes only where needed; backslashes are doubled
-// where a quote follows them.
-std::wstring quote_argument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
-    } else {
-      out.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  out += L'"';
-  return out;
 }
 
 struct Handles {
@@ -193,37 +146,49 @@ HANDLE children_job() {
 
 }  // namespace
 
-int run_program(const CommandPlan& plan, std::string_view line) {
-  std::string program_word = word_text(plan.args.front());
-  auto program = find_program(program_word);
-  if (!program) {
-    report_command(line, "cannot run \"" + program_word + "\": no such program on PATH");
-    return command_not_run_status;
+// A word with a separator or a drive is a path; any other is looked for
+// along PATH (entries separated by ';', possibly quoted).
+std::optional<std::string> find_program(std::string_view word) {
+  if (starts_with_drive(word) || !split_host_path(word).dir.empty()) {
+    auto host = host_path(word);
+    if (!host) return std::nullopt;
+    return find_with_endings(*host);
   }
+  auto path = get_environment("PATH");
+  if (!path) return std::nullopt;
+  std::size_t start = 0;
+  while (start <= path->size()) {
+    std::size_t end = path->find(path_list_separator(), start);
+    if (end == std::string::npos) end = path->size();
+    std::string dir(path_entry_directory(std::string_view(*path).substr(start, end - start)));
+    start = end + 1;
+    if (dir.empty()) continue;
+    if (auto found = find_with_endings(join(dir, word))) return found;
+  }
+  return std::nullopt;
+}
+
+int run_program(const CommandPlan& plan, std::string_view line, const std::string& program) {
   // Windows would run a batch file through cmd.exe, where an argument can
   // become a command of its own.
-  if (ends_with_nocase(*program, ".BAT") || ends_with_nocase(*program, ".CMD")) {
-    report_command(line, "cannot run \"" + *program +
+  if (ends_with_nocase(program, ".BAT") || ends_with_nocase(program, ".CMD")) {
+    report_command(line, "cannot run \"" + program +
                              "\": batch files are not run (cmd.exe would read their arguments)");
     return command_not_run_status;
   }
-  auto wide_program = wide_path(*program);
+  auto wide_program = wide_path(program);
   if (!wide_program) {
-    report_command(line, "cannot run \"" + *program + "\": the name is not valid Shift-JIS");
+    report_command(line, "cannot run \"" + program + "\": the name is not valid Shift-JIS");
     return command_not_run_status;
   }
 
   std::wstring command_line = L"\"" + *wide_program + L"\"";
-  for (std::size_t i = 1; i < plan.args.size(); ++i) {
-    std::string failed_path;
-    auto arg = host_argument(plan.args[i], failed_path);
-    if (!arg) {
-      report_command(line, "the path \"" + failed_path + "\" names no file on this host");
-      return command_not_run_status;
-    }
-    auto wide = cp932_to_wide(*arg);
+  auto arguments = host_arguments(plan, line);
+  if (!arguments) return command_not_run_status;
+  for (const std::string& arg : *arguments) {
+    auto wide = cp932_to_wide(arg);
     if (!wide) {
-      report_command(line, "the argument \"" + *arg + "\" is not valid Shift-JIS");
+      report_command(line, "the argument \"" + arg + "\" is not valid Shift-JIS");
       return command_not_run_status;
     }
     command_line += L' ';
@@ -287,7 +252,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                         nullptr, nullptr,
                         &startup.StartupInfo, &process)) {
-    report_command(line, "cannot run \"" + *program + "\": system error " +
+    report_command(line, "cannot run \"" + program + "\": system error " +
                              std::to_string(::GetLastError()));
     return command_not_run_status;
   }
@@ -298,7 +263,7 @@ int run_program(const CommandPlan& plan, std::string_view line) {
     ::TerminateProcess(process.hProcess, command_not_run_status);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    report_command(line, "cannot run \"" + *program + "\": it cannot be tied to this run (job object)");
+    report_command(line, "cannot run \"" + program + "\": it cannot be tied to this run (job object)");
     return command_not_run_status;
   }
   ::ResumeThread(process.hThread);

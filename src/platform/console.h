@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,24 @@ enum class ConsoleRead { Line, EndOfInput };
 // at most `max_bytes` Shift-JIS bytes are kept and the rest of the line is
 // consumed and dropped. EndOfInput only when no byte at all could be read.
 ConsoleRead console_read_line(std::string& line, std::size_t max_bytes);
+
+// The host's part of console_read_line: one line as typed, in Shift-JIS,
+// none when it has no Shift-JIS form (it is then asked for again).
+struct TypedLine {
+  bool ended = false;  // no byte at all could be read
+  std::optional<std::string> sjis;
+};
+TypedLine read_typed_line(std::size_t max_bytes);
+
+// One line of raw bytes from standard input (console_input_byte, the
+// host's), its line end removed; at most `raw_limit` bytes are kept and the
+// rest of the line is dropped (`cut`).
+struct RawLine {
+  bool ended = false;  // no byte at all could be read
+  bool cut = false;
+  std::string bytes;
+};
+RawLine read_raw_line(std::size_t raw_limit);
+std::optional<char> console_input_byte();
 
 }  // namespace veldmor

@@ -2,6 +2,9 @@
 // the locale (or the console) says differs.
 #include "platform/console_codeset.h"
 
+#include <limits>
+
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -32,6 +35,27 @@ std::string choose_console_codeset(const std::optional<std::string>& setting,
     return {};
   }
   return std::string(locale_codeset);
+}
+
+std::size_t raw_line_limit(std::string_view codeset, std::size_t max_bytes) {
+  // At most 4 bytes per character in any codeset, each giving at least one
+  // Shift-JIS byte.
+  constexpr std::size_t raw_bytes_per_sjis_byte = 4;
+  constexpr std::size_t raw_slack_bytes = 16;
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+  if (codeset.empty()) return max_bytes;
+  if (max_bytes > (most - raw_slack_bytes) / raw_bytes_per_sjis_byte) return most;
+  return max_bytes * raw_bytes_per_sjis_byte + raw_slack_bytes;
+}
+
+std::string unknown_codeset_message(std::string_view codeset, bool from_setting) {
+  return program_message("cannot convert the console to the codeset \"" + std::string(codeset) + "\" (" +
+                         (from_setting ? "VELDMOR_CONSOLE" : "the locale's codeset") +
+                         "); bytes are passed unchanged");
+}
+
+std::string retype_line_message() {
+  return program_message("the line holds characters that Shift-JIS cannot write; please type it again");
 }
 
 }  // namespace veldmor

@@ -1,6 +1,7 @@
 // The choice of the console's codeset from VELDMOR_CONSOLE and the locale.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,16 @@ std::string choose_console_codeset(const std::optional<std::string>& setting,
 // A name of Shift-JIS ("sjis", "CP932", "Shift_JIS", ...), in either case,
 // with or without '-' and '_'.
 bool names_shift_jis(std::string_view name);
+
+// How many raw bytes of a typed line are kept to give `max_bytes`
+// Shift-JIS bytes in `codeset`: `max_bytes` when bytes pass unchanged (an
+// empty codeset), else room for 4 bytes a character and a little more.
+std::size_t raw_line_limit(std::string_view codeset, std::size_t max_bytes);
+
+// The console's messages: a codeset that cannot be converted (named by
+// VELDMOR_CONSOLE, or else the locale's), and a typed line that has no
+// Shift-JIS form.
+std::string unknown_codeset_message(std::string_view codeset, bool from_setting);
+std::string retype_line_message();
 
 }  // namespace veldmor

@@ -4,20 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <langinfo.h>
-#include <limits>
 
 #include "platform/console_encoding.h"
 #include "platform/environment.h"
-#include "text/program_message.h"
 
 namespace veldmor {
 
 namespace {
-
-// Room for the raw bytes of `max_bytes` Shift-JIS bytes in any console
-// codeset (at most 4 bytes per character, each giving at least one byte).
-constexpr std::size_t raw_bytes_per_sjis_byte = 4;
-constexpr std::size_t raw_slack_bytes = 16;
 
 struct ConsoleState {
   bool chosen = false;
@@ -92,9 +85,7 @@ void choose_console_encoding() {
   bool from_setting = setting && !setting->empty();
   state.codeset = choose_console_codeset(setting, from_setting ? std::string() : locale_codeset());
   if (!state.codeset.empty() && !console_codeset_known(state.codeset)) {
-    std::string message = program_message("cannot convert the console to the codeset \"" + state.codeset +
-                                          "\" (" + (from_setting ? "VELDMOR_CONSOLE" : "the locale's codeset") +
-                                          "); bytes are passed unchanged");
+    std::string message = unknown_codeset_message(state.codeset, from_setting);
     state.codeset.clear();
     std::fflush(stdout);
     write_raw(stderr, message);
@@ -118,43 +109,17 @@ void console_flush() {
   std::fflush(stderr);
 }
 
-ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
+std::optional<char> console_input_byte() {
+  int c = std::getchar();
+  if (c == EOF) return std::nullopt;
+  return static_cast<char>(c);
+}
+
+TypedLine read_typed_line(std::size_t max_bytes) {
   ensure_chosen();
-  console_flush();
-  std::size_t raw_limit = max_bytes;
-  if (!state.codeset.empty()) {
-    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-    raw_limit = max_bytes > (most - raw_slack_bytes) / raw_bytes_per_sjis_byte
-                    ? most
-                    : max_bytes * raw_bytes_per_sjis_byte + raw_slack_bytes;
-  }
-  for (;;) {
-    line.clear();
-    std::string raw;
-    bool any = false;
-    bool cut = false;
-    int c;
-    while ((c = std::getchar()) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      if (raw.size() < raw_limit) {
-        raw.push_back(static_cast<char>(c));
-      } else {
-        cut = true;
-      }
-    }
-    if (!any) return ConsoleRead::EndOfInput;
-    if (!cut && !raw.empty() && raw.back() == '\r') raw.pop_back();
-    auto sjis = console_to_sjis(state.codeset, raw, cut);
-    if (!sjis) {
-      console_err(program_message("the line holds characters that Shift-JIS cannot write; "
-                                  "please type it again"));
-      console_flush();
-      continue;
-    }
-    line = sjis->size() > max_bytes ? sjis->substr(0, max_bytes) : *sjis;
-    return ConsoleRead::Line;
-  }
+  RawLine raw = read_raw_line(raw_line_limit(state.codeset, max_bytes));
+  if (raw.ended) return TypedLine{true, std::nullopt};
+  return TypedLine{false, console_to_sjis(state.codeset, raw.bytes, raw.cut)};
 }
 
 }  // namespace veldmor

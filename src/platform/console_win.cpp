@@ -20,10 +20,9 @@ namespace {
 constexpr std::size_t out_buffer_bytes = 8192;
 constexpr std::size_t in_buffer_bytes = 4096;
 constexpr DWORD console_chunk_chars = 4096;
-// Room for the raw bytes of `max_bytes` Shift-JIS bytes in any console
-// codeset (at most 4 bytes per character, each giving at least one byte).
-constexpr std::size_t raw_bytes_per_sjis_byte = 4;
-constexpr std::size_t raw_slack_bytes = 16;
+// Room past `max_bytes` typed characters (each gives at least one Shift-JIS
+// byte) for what is cut afterwards.
+constexpr std::size_t console_slack_chars = 16;
 constexpr char ctrl_z = '\x1a';
 
 struct Stream {
@@ -115,43 +114,7 @@ void ensure_chosen() {
   if (!state.chosen) choose_console_encoding();
 }
 
-// One byte of redirected standard input, or none at its end.
-std::optional<char> next_input_byte() {
-  if (state.in_position == state.in_buffer.size()) {
-    if (state.in_ended) return std::nullopt;
-    state.in_buffer.assign(in_buffer_bytes, '\0');
-    state.in_position = 0;
-    DWORD got = 0;
-    HANDLE h = current(state.in).handle;
-    bool ok = h != nullptr && h != INVALID_HANDLE_VALUE &&
-              ::ReadFile(h, state.in_buffer.data(), static_cast<DWORD>(in_buffer_bytes), &got, nullptr);
-    state.in_buffer.resize(ok ? got : 0);
-    if (state.in_buffer.empty()) {
-      state.in_ended = true;
-      return std::nullopt;
-    }
-  }
-  return state.in_buffer[state.in_position++];
-}
-
 enum class RawRead { Line, EndOfInput };
-
-// A redirected line, its line end removed, at most `raw_limit` bytes kept.
-RawRead read_redirected(std::string& raw, std::size_t raw_limit, bool& cut) {
-  bool any = false;
-  while (auto c = next_input_byte()) {
-    any = true;
-    if (*c == '\n') break;
-    if (raw.size() < raw_limit) {
-      raw.push_back(*c);
-    } else {
-      cut = true;
-    }
-  }
-  if (!any) return RawRead::EndOfInput;
-  if (!cut && !raw.empty() && raw.back() == '\r') raw.pop_back();
-  return RawRead::Line;
-}
 
 // A typed line from the console in UTF-16, at most `limit` characters kept.
 RawRead read_console(std::wstring& wide, std::size_t limit, bool& cut) {
@@ -193,8 +156,7 @@ void choose_console_encoding() {
   auto setting = get_environment("VELDMOR_CONSOLE");
   state.codeset = choose_console_codeset(setting, {});
   if (!state.codeset.empty() && !console_codeset_known(state.codeset)) {
-    std::string message = "veldmor: cannot convert the console to the codeset \"" + state.codeset +
-                          "\" (VELDMOR_CONSOLE); bytes are passed unchanged\n";
+    std::string message = unknown_codeset_message(state.codeset, true);
     state.codeset.clear();
     flush_out_buffer();
     put(state.err, message, false);
@@ -219,42 +181,40 @@ void console_flush() {
   flush_out_buffer();
 }
 
-ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
-  ensure_chosen();
-  console_flush();
-  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-  for (;;) {
-    line.clear();
-    bool cut = false;
-    std::optional<std::string> sjis;
-    if (current(state.in).is_console) {
-      // Each typed character gives at least one Shift-JIS byte.
-      std::wstring wide;
-      std::size_t limit = max_bytes > most - raw_slack_bytes ? most : max_bytes + raw_slack_bytes;
-      if (read_console(wide, limit, cut) == RawRead::EndOfInput) return ConsoleRead::EndOfInput;
-      if (!wide.empty() && wide.front() == L'\x1a') return ConsoleRead::EndOfInput;
-      sjis = wide_to_cp932(wide);
-    } else {
-      std::size_t raw_limit = max_bytes;
-      if (!state.codeset.empty()) {
-        raw_limit = max_bytes > (most - raw_slack_bytes) / raw_bytes_per_sjis_byte
-                        ? most
-                        : max_bytes * raw_bytes_per_sjis_byte + raw_slack_bytes;
-      }
-      std::string raw;
-      if (read_redirected(raw, raw_limit, cut) == RawRead::EndOfInput) return ConsoleRead::EndOfInput;
-      if (!raw.empty() && raw.front() == ctrl_z) return ConsoleRead::EndOfInput;
-      sjis = console_to_sjis(state.codeset, raw, cut);
+// One byte of redirected standard input, or none at its end.
+std::optional<char> console_input_byte() {
+  if (state.in_position == state.in_buffer.size()) {
+    if (state.in_ended) return std::nullopt;
+    state.in_buffer.assign(in_buffer_bytes, '\0');
+    state.in_position = 0;
+    DWORD got = 0;
+    HANDLE h = current(state.in).handle;
+    bool ok = h != nullptr && h != INVALID_HANDLE_VALUE &&
+              ::ReadFile(h, state.in_buffer.data(), static_cast<DWORD>(in_buffer_bytes), &got, nullptr);
+    state.in_buffer.resize(ok ? got : 0);
+    if (state.in_buffer.empty()) {
+      state.in_ended = true;
+      return std::nullopt;
     }
-    if (!sjis) {
-      console_err("veldmor: the line holds characters that Shift-JIS cannot write; "
-                  "please type it again\n");
-      console_flush();
-      continue;
-    }
-    line = sjis->size() > max_bytes ? sjis->substr(0, max_bytes) : *sjis;
-    return ConsoleRead::Line;
   }
+  return state.in_buffer[state.in_position++];
+}
+
+TypedLine read_typed_line(std::size_t max_bytes) {
+  ensure_chosen();
+  if (current(state.in).is_console) {
+    // Each typed character gives at least one Shift-JIS byte.
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    std::size_t limit = max_bytes > most - console_slack_chars ? most : max_bytes + console_slack_chars;
+    std::wstring wide;
+    bool cut = false;
+    if (read_console(wide, limit, cut) == RawRead::EndOfInput) return TypedLine{true, std::nullopt};
+    if (!wide.empty() && wide.front() == L'\x1a') return TypedLine{true, std::nullopt};
+    return TypedLine{false, wide_to_cp932(wide)};
+  }
+  RawLine raw = read_raw_line(raw_line_limit(state.codeset, max_bytes));
+  if (raw.ended || (!raw.bytes.empty() && raw.bytes.front() == ctrl_z)) return TypedLine{true, std::nullopt};
+  return TypedLine{false, console_to_sjis(state.codeset, raw.bytes, raw.cut)};
 }
 
 }  // namespace veldmor

@@ -43,4 +43,13 @@ DirLockResult lock_directory(std::string_view dir, int wait_ms);
 // lock on the removed file until they end.
 void release_directory_lock(std::string_view dir, DirLock& lock);
 
+// The host's part of lock_directory: one try at the lock file `path` (suite
+// form or host form). Taken while another holds it; a lock that lands on a
+// file the name no longer gives is let go and tried again at once.
+DirLockResult try_directory_lock(const std::string& path);
+
+// NoPlace or Failed, with "PATH: WHY" as the error.
+DirLockResult dir_lock_failure(const std::string& path, const std::string& why,
+                               DirLockOutcome outcome = DirLockOutcome::Failed);
+
 }  // namespace veldmor

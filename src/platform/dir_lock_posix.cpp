@@ -4,12 +4,10 @@
 #include "platform/dir_lock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/host_path.h"
@@ -18,25 +16,13 @@ namespace veldmor {
 
 namespace {
 
-constexpr std::chrono::milliseconds retry_interval{100};
-
-DirLockResult failed(const std::string& path, const std::string& why,
-                     DirLockOutcome outcome = DirLockOutcome::Failed) {
-  DirLockResult result;
-  result.outcome = outcome;
-  result.error = path + ": " + why;
-  return result;
-}
-
 bool no_place(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == EROFS; }
 
 }  // namespace
 
-DirLockResult lock_directory(std::string_view dir, int wait_ms) {
-  std::string path = std::string(dir) + std::string(dir_lock_name);
+DirLockResult try_directory_lock(const std::string& path) {
   auto host = host_path(path);
-  if (!host) return failed(path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  if (!host) return dir_lock_failure(path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
   for (;;) {
     // No O_CLOEXEC: started programs are to hold the lock too. A lock file
     // that may not be written is locked through a read-only open.
@@ -44,36 +30,29 @@ DirLockResult lock_directory(std::string_view dir, int wait_ms) {
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
       int err = errno;
-      return failed(path, std::strerror(err), no_place(err) ? DirLockOutcome::NoPlace : DirLockOutcome::Failed);
+      return dir_lock_failure(path, std::strerror(err),
+                              no_place(err) ? DirLockOutcome::NoPlace : DirLockOutcome::Failed);
     }
     struct stat held {};
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       int err = errno;
       ::close(fd);
-      return failed(path, S_ISREG(held.st_mode) ? std::strerror(err) : "is not a regular file");
+      return dir_lock_failure(path, S_ISREG(held.st_mode) ? std::strerror(err) : "is not a regular file");
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The lock counts only on the file that the name still gives.
       struct stat named {};
       if (::stat(host->c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
         note_file_added(*host);
-        DirLockResult result;
-        result.outcome = DirLockOutcome::Held;
-        result.lock.handle = fd;
-        return result;
+        return DirLockResult{DirLockOutcome::Held, DirLock{fd}, {}};
       }
       ::close(fd);
       continue;
     }
     int err = errno;
     ::close(fd);
-    if (err != EWOULDBLOCK && err != EINTR) return failed(path, std::strerror(err));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      DirLockResult result;
-      result.outcome = DirLockOutcome::Taken;
-      return result;
-    }
-    std::this_thread::sleep_for(retry_interval);
+    if (err != EWOULDBLOCK && err != EINTR) return dir_lock_failure(path, std::strerror(err));
+    return DirLockResult{DirLockOutcome::Taken, {}, {}};
   }
 }
 

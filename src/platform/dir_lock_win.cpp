@@ -4,8 +4,6 @@
 // them when the run's last handle to it goes).
 #include "platform/dir_lock.h"
 
-#include <chrono>
-#include <thread>
 #include <windows.h>
 
 #include "platform/host_path.h"
@@ -14,16 +12,6 @@
 namespace veldmor {
 
 namespace {
-
-constexpr std::chrono::milliseconds retry_interval{100};
-
-DirLockResult failed(const std::string& path, const std::string& why,
-                     DirLockOutcome outcome = DirLockOutcome::Failed) {
-  DirLockResult result;
-  result.outcome = outcome;
-  result.error = path + ": " + why;
-  return result;
-}
 
 std::string error_text(DWORD error) { return "system error " + std::to_string(error); }
 
@@ -41,18 +29,11 @@ bool same_file(HANDLE held, const std::wstring& name) {
 
 }  // namespace
 
-DirLockResult lock_directory(std::string_view dir, int wait_ms) {
-  std::string path = std::string(dir) + std::string(dir_lock_name);
+DirLockResult try_directory_lock(const std::string& path) {
   auto host = host_path(path);
-  if (!host) return failed(path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
+  if (!host) return dir_lock_failure(path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
   auto wide = wide_path(*host);
-  if (!wide) return failed(path, "the name is not valid Shift-JIS");
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  auto wait_or_taken = [&]() -> bool {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(retry_interval);
-    return true;
-  };
+  if (!wide) return dir_lock_failure(path, "the name is not valid Shift-JIS");
   for (;;) {
     HANDLE h = ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -62,39 +43,29 @@ DirLockResult lock_directory(std::string_view dir, int wait_ms) {
       bool exists = ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
       // A lock file that its holder is removing cannot be opened for a while.
       if (exists && (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)) {
-        if (wait_or_taken()) continue;
-        DirLockResult result;
-        result.outcome = DirLockOutcome::Taken;
-        return result;
+        return DirLockResult{DirLockOutcome::Taken, {}, {}};
       }
       bool no_place = err == ERROR_PATH_NOT_FOUND || err == ERROR_ACCESS_DENIED ||
                       err == ERROR_WRITE_PROTECT || err == ERROR_FILE_NOT_FOUND;
-      return failed(path, error_text(err), no_place ? DirLockOutcome::NoPlace : DirLockOutcome::Failed);
+      return dir_lock_failure(path, error_text(err), no_place ? DirLockOutcome::NoPlace : DirLockOutcome::Failed);
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
       ::CloseHandle(h);
-      return failed(path, "is not a regular file");
+      return dir_lock_failure(path, "is not a regular file");
     }
     OVERLAPPED whole{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
       // The lock counts only on the file that the name still gives.
       if (same_file(h, *wide)) {
-        DirLockResult result;
-        result.outcome = DirLockOutcome::Held;
-        result.lock.handle = reinterpret_cast<std::intptr_t>(h);
-        return result;
+        return DirLockResult{DirLockOutcome::Held, DirLock{reinterpret_cast<std::intptr_t>(h)}, {}};
       }
       ::CloseHandle(h);
       continue;
     }
     DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) return failed(path, error_text(err));
-    if (!wait_or_taken()) {
-      DirLockResult result;
-      result.outcome = DirLockOutcome::Taken;
-      return result;
-    }
+    if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) return dir_lock_failure(path, error_text(err));
+    return DirLockResult{DirLockOutcome::Taken, {}, {}};
   }
 }
 

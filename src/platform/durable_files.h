@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,13 @@ bool sync_directory_of(std::string_view path, std::string* error);
 // The modification time of a file in seconds since 1970 (UTC).
 std::optional<std::int64_t> modification_time(std::string_view path, std::string* error);
 
-// A local date and time.
+// A local date and time; the start of 1970 when the time has no local form.
 struct LocalTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 LocalTime local_time(std::int64_t unix_seconds);
+
+// The host's part of local_time: the system's broken-down local time.
+std::optional<std::tm> local_calendar(std::int64_t unix_seconds);
 
 }  // namespace veldmor

@@ -26,6 +26,18 @@ std::optional<std::string> resolve(std::string_view path, std::string* error) {
   return host;
 }
 
+// What stat says of the file; none (with `error` set) when it cannot.
+std::optional<struct stat> stat_of(std::string_view path, std::string* error) {
+  auto host = resolve(path, error);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    fail_errno(error, path);
+    return std::nullopt;
+  }
+  return st;
+}
+
 std::string directory_of(std::string_view host) {
   std::size_t slash = host.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(host.substr(0, slash + 1));
@@ -61,14 +73,9 @@ bool sync_file(DosFile& file, std::string* error) {
 }
 
 std::optional<std::uint32_t> permission_bits(std::string_view path, std::string* error) {
-  auto host = resolve(path, error);
-  if (!host) return std::nullopt;
-  struct stat st {};
-  if (::stat(host->c_str(), &st) != 0) {
-    fail_errno(error, path);
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(st.st_mode & 07777);
+  auto st = stat_of(path, error);
+  if (!st) return std::nullopt;
+  return static_cast<std::uint32_t>(st->st_mode & 07777);
 }
 
 bool set_permission_bits(DosFile& file, std::uint32_t bits, std::string* error) {
@@ -96,28 +103,16 @@ bool sync_directory_of(std::string_view path, std::string* error) {
 }
 
 std::optional<std::int64_t> modification_time(std::string_view path, std::string* error) {
-  auto host = resolve(path, error);
-  if (!host) return std::nullopt;
-  struct stat st {};
-  if (::stat(host->c_str(), &st) != 0) {
-    fail_errno(error, path);
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  auto st = stat_of(path, error);
+  if (!st) return std::nullopt;
+  return static_cast<std::int64_t>(st->st_mtim.tv_sec);
 }
 
-LocalTime local_time(std::int64_t unix_seconds) {
+std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   std::time_t t = static_cast<std::time_t>(unix_seconds);
   std::tm tm {};
-  LocalTime out;
-  if (::localtime_r(&t, &tm) == nullptr) return out;
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
-  out.hour = tm.tm_hour;
-  out.minute = tm.tm_min;
-  out.second = tm.tm_sec;
-  return out;
+  if (::localtime_r(&t, &tm) == nullptr) return std::nullopt;
+  return tm;
 }
 
 }  // namespace veldmor

@@ -122,18 +122,11 @@ std::optional<std::int64_t> modification_time(std::string_view path, std::string
   return (ticks - unix_epoch_ticks) / ticks_per_second;
 }
 
-LocalTime local_time(std::int64_t unix_seconds) {
+std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   __time64_t t = static_cast<__time64_t>(unix_seconds);
   std::tm tm{};
-  LocalTime out;
-  if (::_localtime64_s(&tm, &t) != 0) return out;
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
-  out.hour = tm.tm_hour;
-  out.minute = tm.tm_min;
-  out.second = tm.tm_sec;
-  return out;
+  if (::_localtime64_s(&tm, &t) != 0) return std::nullopt;
+  return tm;
 }
 
 }  // namespace veldmor

@@ -5,6 +5,8 @@
 // another form, it does nothing. The variable is read once.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace veldmor {
@@ -18,5 +20,20 @@ namespace veldmor {
 //   "packed"    the pack command has stored the working copy
 //   "cleanup"   the backup has been removed, the working copy not yet
 void fault_point(std::string_view step);
+
+enum class FaultStop { Kill, Term, Int, Hup };
+
+struct Fault {
+  std::string step;
+  long count = 0;  // the stop comes at this meeting of the step (from 1)
+  FaultStop stop = FaultStop::Kill;
+};
+
+// The fault that a VELDMOR_FAULT value asks for; none when it is of
+// another form.
+std::optional<Fault> parse_fault(std::string_view text);
+
+// The host's part: stops this process as `stop` asks.
+void stop_for_fault(FaultStop stop);
 
 }  // namespace veldmor

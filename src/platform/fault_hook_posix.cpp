@@ -1,57 +1,16 @@
 #include "platform/fault_hook.h"
 
-#include <optional>
 #include <signal.h>
-#include <string>
-
-#include "platform/environment.h"
 
 namespace veldmor {
 
-namespace {
-
-struct Fault {
-  std::string step;
-  long count = 0;
-  int signal = SIGKILL;
-  long reached = 0;
-};
-
-std::optional<Fault> read_fault() {
-  auto text = get_environment("VELDMOR_FAULT");
-  if (!text) return std::nullopt;
-  std::size_t first = text->find(':');
-  if (first == std::string::npos || first == 0) return std::nullopt;
-  std::size_t second = text->find(':', first + 1);
-  std::string count = text->substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-  Fault fault;
-  fault.step = text->substr(0, first);
-  for (char c : count) {
-    if (c < '0' || c > '9' || fault.count > 1000000) return std::nullopt;
-    fault.count = fault.count * 10 + (c - '0');
+void stop_for_fault(FaultStop stop) {
+  switch (stop) {
+    case FaultStop::Kill: ::raise(SIGKILL); break;
+    case FaultStop::Term: ::raise(SIGTERM); break;
+    case FaultStop::Int: ::raise(SIGINT); break;
+    case FaultStop::Hup: ::raise(SIGHUP); break;
   }
-  if (fault.count <= 0) return std::nullopt;
-  if (second != std::string::npos) {
-    std::string name = text->substr(second + 1);
-    if (name == "TERM") fault.signal = SIGTERM;
-    else if (name == "INT") fault.signal = SIGINT;
-    else if (name == "HUP") fault.signal = SIGHUP;
-    else if (name != "KILL") return std::nullopt;
-  }
-  return fault;
-}
-
-std::optional<Fault>& fault() {
-  static std::optional<Fault> f = read_fault();
-  return f;
-}
-
-}  // namespace
-
-void fault_point(std::string_view step) {
-  auto& f = fault();
-  if (!f || f->step != step || ++f->reached != f->count) return;
-  ::raise(f->signal);
 }
 
 }  // namespace veldmor

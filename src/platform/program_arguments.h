@@ -4,13 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veldmor {
 
 // On POSIX the bytes of argv; on Windows the wide command line converted to
-// CP932. None (after a message on standard error) when an argument has no
-// CP932 form.
-std::optional<std::vector<std::string>> program_arguments(int argc, char** argv);
+// CP932. None (after a message on standard error that begins with
+// `program`, the program's name) when an argument has no CP932 form.
+std::optional<std::vector<std::string>> program_arguments(int argc, char** argv, std::string_view program);
 
 }  // namespace veldmor

@@ -8,11 +8,11 @@
 
 namespace veldmor {
 
-std::optional<std::vector<std::string>> program_arguments(int, char**) {
+std::optional<std::vector<std::string>> program_arguments(int, char**, std::string_view program) {
   int count = 0;
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) {
-    console_err("veldmor: cannot read the command line\n");
+    console_err(std::string(program) + ": cannot read the command line\n");
     return std::nullopt;
   }
   std::vector<std::string> out;
@@ -20,7 +20,7 @@ std::optional<std::vector<std::string>> program_arguments(int, char**) {
   for (int i = 1; i < count && ok; ++i) {
     auto arg = wide_to_cp932(wide[i]);
     if (!arg) {
-      console_err("veldmor: argument " + std::to_string(i) +
+      console_err(std::string(program) + ": argument " + std::to_string(i) +
                   " holds characters that Shift-JIS cannot write\n");
       ok = false;
     } else {

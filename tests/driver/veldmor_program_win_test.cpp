@@ -85,8 +85,8 @@ TEST(WindowsProgram, ALineBeginningWithCtrlZEndsTheInput) {
 
 // Starts the program with a wide command line, as Windows gives it, and
 // returns its exit code and standard error.
-std::pair<DWORD, std::string> run_wide(const std::wstring& arguments) {
-  auto program = cp932_to_wide(test::veldmor_binary());
+std::pair<DWORD, std::string> run_wide(const std::string& binary, const std::wstring& arguments) {
+  auto program = cp932_to_wide(binary);
   if (!program) return {255, "no program"};
   std::wstring command_line = L"\"" + *program + L"\" " + arguments;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -123,16 +123,24 @@ std::pair<DWORD, std::string> run_wide(const std::wstring& arguments) {
   return {code, err};
 }
 
-TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefused) {
-  // U+00E9 would become "e" by best fit; U+1F600 has no CP932 form at all.
-  for (const std::wstring arg : {L"\u00e9.IDX", L"-t \U0001F600.IDX"}) {
-    auto [code, err] = run_wide(arg);
-    EXPECT_EQ(code, 1u);
-    EXPECT_NE(err.find("holds characters that Shift-JIS cannot write"), std::string::npos) << err;
+TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefusedUnderTheProgramsName) {
+  struct Program { std::string binary; std::string refusal; };
+  const Program programs[] = {
+      {test::veldmor_binary(), "veldmor: argument "},
+      {VELDMOR_LZH_BINARY, "veldmor-lzh: argument "},
+  };
+  for (const Program& p : programs) {
+    // U+00E9 would become "e" by best fit; U+1F600 has no CP932 form at all.
+    for (const std::wstring arg : {L"\u00e9.IDX", L"-t \U0001F600.IDX"}) {
+      auto [code, err] = run_wide(p.binary, arg);
+      EXPECT_EQ(code, 1u) << p.refusal;
+      EXPECT_EQ(err.rfind(p.refusal, 0), 0u) << err;
+      EXPECT_NE(err.find("holds characters that Shift-JIS cannot write"), std::string::npos) << err;
+    }
   }
   // A name that has one arrives as its CP932 bytes: no such file, but no
   // refusal either (the run ends at the locator here).
-  auto [code, err] = run_wide(L"\u30BD.IDX");
+  auto [code, err] = run_wide(test::veldmor_binary(), L"\u30BD.IDX");
   EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
 }
 

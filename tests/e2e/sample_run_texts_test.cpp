@@ -6,6 +6,7 @@
 // lands in each index file (read back through the real archiver), and what
 // must stay untouched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -248,6 +249,35 @@ TEST(SampleRun, LeftBackupIsPutBackBeforeTheSearch) {
   EXPECT_FALSE(test::file_exists(site.log + "/" + backup));
   EXPECT_EQ(index_contents(site, {name})[name], before);
   EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+}
+
+// A pack command that exits 0 but stores the working copy cut short: the
+// archive check catches it, the original stays, the edit is kept aside and
+// named, and the run ends with exit code 2.
+TEST(SampleRun, PackThatDropsBytesIsNotTakenForStored) {
+  SampleSite site;
+  const std::string name = "FPROG_1.IDX";
+  const std::string before = test::read_bytes(site.log + "/" + name);
+  const std::string index_before = index_contents(site, {name})[name];
+  const std::string script = site.root + "/c/QORV/cutpack";
+  test::write_bytes(script, "#!/bin/sh\nd=$(mktemp -d)\nhead -c 150 \"$2\" > \"$d/QORVIND.\\$\\$\\$\"\n"
+                            "veldmor-lzh a \"$1\" \"$d/QORVIND.\\$\\$\\$\"\ns=$?\nrm -rf \"$d\"\nexit $s\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  std::string cfg = test::read_bytes(site.cfg);
+  std::size_t at = cfg.find("pt veldmor-lzh a");
+  ASSERT_NE(at, std::string::npos);
+  cfg.replace(at, std::string("pt veldmor-lzh a").size(), "pt cutpack");
+  test::write_bytes(site.cfg, cfg);
+
+  test::RunResult r = site.run({"-t", name});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("(exit status 0, but the member QORVIND.$$$ holds 150 bytes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kept as C:\\QORV\\WORK\\QORVIND.001"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_bytes(site.log + "/" + name), before);
+  std::string kept = test::read_bytes(site.work + "/QORVIND.001");
+  EXPECT_EQ(kept.size(), index_before.size());
+  EXPECT_EQ(kept.substr(110), index_before.substr(110));
+  EXPECT_NE(kept.substr(0, 110), index_before.substr(0, 110));  // the title the run took
 }
 
 // A file skipped for a reason that is not its content gets the rejection

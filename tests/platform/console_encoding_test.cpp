@@ -1,6 +1,7 @@
 #include "platform/console_encoding.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ TEST(ConsoleEncoding, CodesetFromTheSettingOrTheLocale) {
   }
   EXPECT_TRUE(console_codeset_known("UTF-8"));
   EXPECT_FALSE(console_codeset_known("NO-SUCH-CODESET"));
+}
+
+TEST(ConsoleEncoding, RawLineLimitLeavesRoomForTheCodesetAndNeverWraps) {
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(raw_line_limit("", 80), 80u);
+  EXPECT_GE(raw_line_limit("UTF-8", 80), 80u * 4);
+  EXPECT_EQ(raw_line_limit("UTF-8", most / 2), most);
+  EXPECT_EQ(raw_line_limit("UTF-8", most), most);
 }
 
 TEST(ConsoleEncoding, OutputConvertsAndMarksBytesThatAreNoCharacter) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/command_line_quoting.h"
 #include "platform/environment.h"
 #include "platform/wide_text.h"
 #include "text/sjis.h"
@@ -21,24 +22,6 @@ std::wstring wide_or_throw(const std::string& text) {
   auto wide = cp932_to_wide(text);
   if (!wide) throw std::runtime_error("not CP932: " + text);
   return *wide;
-}
-
-// The quoting that CommandLineToArgvW reads back.
-std::wstring quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
 }
 
 // Environment names are compared without regard to ASCII case.
@@ -139,8 +122,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   for (const auto& [key, entry] : env) block += entry + L'\0';
   block += L'\0';
 
-  std::wstring command_line = quoted(wide_or_throw(program));
-  for (const std::string& arg : args) command_line += L" " + quoted(wide_or_throw(arg));
+  std::wstring command_line = quote_argument(wide_or_throw(program));
+  for (const std::string& arg : args) command_line += L" " + quote_argument(wide_or_throw(arg));
 
   Pipe in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
