@@ -56,7 +56,8 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     return exit_stopped;
   }
   // In the archived form the work directory is this run's before anything
-  // is touched. A listing reads archives itself and uses no working copy.
+  // is touched. A listing takes it only when it meets an archive, so a
+  // listing of plain files writes nothing.
   if (!line.list_only && !hold_work_dir(settings)) return exit_stopped;
 
   CraftDatState craft_state;

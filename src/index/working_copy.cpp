@@ -8,6 +8,7 @@
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_reader.h"
+#include "lzh/lzh_tool.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dir_entries.h"
@@ -66,6 +67,32 @@ std::string dir_prefix_of(std::string_view path) {
   return parts.drive + parts.dir;
 }
 
+// Removes a file that holds nothing to keep; a failure is said (the
+// layer's error begins with the path).
+bool remove_or_say(std::string_view path) {
+  if (delete_file(path)) return true;
+  message("cannot remove " + last_file_error());
+  return false;
+}
+
+// Puts a backup left by a stopped run back as its target.
+bool put_back(const std::string& backup, const std::string& target) {
+  if (!rename_file(backup, target)) {
+    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
+    return false;
+  }
+  message("put back " + target + " from " + backup + ", left by a run that was stopped");
+  return true;
+}
+
+// Removes a backup left by a stopped run whose content is not needed; `why`
+// ends the message that says so.
+bool remove_left_backup(const std::string& backup, const std::string& why) {
+  if (!remove_or_say(backup)) return false;
+  message("removed " + backup + ", left by a run that was stopped" + why);
+  return true;
+}
+
 // Renames `from` to the first free set-aside name.
 SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view from) {
   for (int n = set_aside_first; n <= set_aside_last; ++n) {
@@ -99,35 +126,12 @@ std::string free_name_beside(std::string_view path) {
 bool settle_left_backup(std::string_view path) {
   std::string backup = backup_path(path);
   if (!exists_any(backup)) return true;
-  if (!exists_any(path)) {
-    if (!rename_file(backup, path)) {
-      message("cannot put " + backup + " back as " + std::string(path) + ": " + last_file_error());
-      return false;
-    }
-    message("put back " + std::string(path) + " from " + backup + ", left by a run that was stopped");
-    return true;
-  }
-  if (same_bytes(backup, path)) {
-    if (!delete_file(backup)) {
-      message("cannot remove " + backup + ": " + last_file_error());
-      return false;
-    }
-    message("removed " + backup + ", left by a run that was stopped (the same content as " +
-            std::string(path) + ")");
-    return true;
-  }
+  if (!exists_any(path)) return put_back(backup, std::string(path));
+  if (same_bytes(backup, path)) return remove_left_backup(backup, " (the same content as " + std::string(path) + ")");
   // A sound archive whose index member is an index file: the pack had
   // finished and the backup is the content from before the confirmed edit.
   ArchiveCheck check = check_archive_holds_index_file(path);
-  if (check.ok) {
-    if (!delete_file(backup)) {
-      message("cannot remove " + backup + ": " + last_file_error());
-      return false;
-    }
-    message("removed " + backup + ", left by a run that was stopped after its pack had stored " +
-            std::string(path));
-    return true;
-  }
+  if (check.ok) return remove_left_backup(backup, " after its pack had stored " + std::string(path));
   // Otherwise the pack may not have finished: what it left is kept under a
   // visible name and the content from before comes back.
   std::string aside = free_name_beside(path);
@@ -161,20 +165,24 @@ void put_back_backup(std::string_view dir_prefix, const std::string& name) {
   std::string target = std::string(dir_prefix) + name.substr(1, name.size() - 1 - backup_suffix.size());
   std::string backup = std::string(dir_prefix) + name;
   if (exists_any(target)) return;  // settled when the target comes up
-  if (rename_file(backup, target)) {
-    message("put back " + target + " from " + backup + ", left by a run that was stopped");
-  } else {
-    message("cannot put " + backup + " back as " + target + ": " + last_file_error());
-  }
+  put_back(backup, target);
 }
 
-void remove_copy_temporary(std::string_view dir_prefix, const std::string& name) {
+// Temporary files that the layer's copy and veldmor-lzh write and rename
+// into place: one still there was left by a process that was stopped, and
+// holds nothing that is not elsewhere as well.
+struct LeftTemporary {
+  std::string_view prefix;
+  std::string_view what;
+};
+constexpr LeftTemporary left_temporaries[] = {
+    {copy_temporary_prefix, "an unfinished copy left by a run that was stopped"},
+    {lzh_temporary_prefix, "an unfinished file left by veldmor-lzh when it was stopped"},
+};
+
+void remove_left_temporary(std::string_view dir_prefix, const std::string& name, std::string_view what) {
   std::string path = std::string(dir_prefix) + name;
-  if (delete_file(path)) {
-    message("removed " + path + ", an unfinished copy left by a run that was stopped");
-  } else {
-    message("cannot remove " + path + ": " + last_file_error());
-  }
+  if (remove_or_say(path)) message("removed " + path + ", " + std::string(what));
 }
 
 void tidy_directory(std::string_view dir_prefix) {
@@ -183,10 +191,94 @@ void tidy_directory(std::string_view dir_prefix) {
   for (const std::string& name : *names) {
     if (name.size() > 1 + backup_suffix.size() && name[0] == '.' && ends_with(name, backup_suffix)) {
       put_back_backup(dir_prefix, name);
-    } else if (name.size() > copy_temporary_prefix.size() && name.starts_with(copy_temporary_prefix)) {
-      remove_copy_temporary(dir_prefix, name);
+      continue;
+    }
+    for (const LeftTemporary& left : left_temporaries) {
+      if (name.size() > left.prefix.size() && name.starts_with(left.prefix)) {
+        remove_left_temporary(dir_prefix, name, left.what);
+      }
     }
   }
+}
+
+// What the working copy is made for: the messages of a failure say what
+// becomes of the target.
+enum class WorkingCopyFor { Edit, Reading };
+
+enum class Making {
+  Made,
+  NoRoom,  // a left working copy could not be set aside, or the target was that copy
+  Failed,  // the copy or the unpack failed; what it left is removed
+};
+
+// Makes the working copy of the file at `path`, whose first bytes are
+// `first`: a working copy left from before is set aside, then a plain index
+// file is copied, an archive unpacked. What an unpack of an LZH archive left
+// must be the member the archive records. Unless Made, a message says why.
+Making make_working_copy(const SuiteSettings& settings, std::string_view path, const std::string& first,
+                         WorkingCopyFor use) {
+  const bool edit = use == WorkingCopyFor::Edit;
+  SetAsideResult aside = set_aside_working_copy(settings);
+  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
+    message(std::string(path) + (edit ? " is skipped" : " is not read") +
+            ": its working copy cannot be made without overwriting one");
+    return Making::NoRoom;
+  }
+  // The target was there a moment ago; gone now, it was the working copy itself.
+  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
+      !exists_any(path)) {
+    message(std::string(path) + " was that working copy, so it is not " + (edit ? "worked on" : "read"));
+    return Making::NoRoom;
+  }
+  // A reading changes nothing, so it is not said.
+  const std::string unchanged = edit ? "; " + std::string(path) + " is left as it was" : "";
+
+  std::string work = working_copy_path(settings);
+  if (has_index_magic(first)) {
+    // A plain index file although index files are kept archived: it is
+    // copied, and stays where it is until the pack has stored the edit.
+    std::vector<CommandWord> copy = {literal_word("copy"),
+                                     CommandWord{{std::string(path), true}, {",", false}, {work, true}}};
+    int status = run_command(copy);
+    if (status != 0 || !same_bytes(path, work)) {
+      message("the copy to the working copy failed: " + command_text(copy) + " (" + exit_status_text(status) + ")" +
+              unchanged);
+      if (normal_file_exists(work)) remove_or_say(work);
+      return Making::Failed;
+    }
+    return Making::Made;
+  }
+  std::string archive = build_archive_path(path);
+  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
+  int status = run_command(words);
+  if (!normal_file_exists(work)) {
+    // A damaged archive is named as such, whatever the archiver said.
+    std::string damage;
+    if (looks_like_lzh(first)) {
+      LzhArchive checked = check_lzh_archive(archive);
+      if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
+    }
+    message("the unpack command left no working copy " + work + ": " + line + " (" + exit_status_text(status) + ")" +
+            damage);
+    return Making::Failed;
+  }
+  // What a failed unpack left may be cut short; edited and packed, it would
+  // replace the archive, and read, it would be listed as its header. The
+  // archive still holds the file, so it goes.
+  std::string problem;
+  if (status == 0 && looks_like_lzh(first)) {
+    // The member the archive records, exit status or not.
+    ArchiveCheck check = check_unpacked_working_copy(archive, work);
+    if (!check.ok) problem = check.problem;
+  }
+  if (status != 0 || !problem.empty()) {
+    message("the unpack command failed: " + line + " (" + exit_status_text(status) +
+            (problem.empty() ? "" : ", but " + problem) + ")" + unchanged);
+    remove_or_say(work);
+    return Making::Failed;
+  }
+  return Making::Made;
 }
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
@@ -201,7 +293,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   bool read_ok = read_file(*target, index_header_size, first);
   close_file(*target);
   if (!read_ok) {
-    message("cannot read " + std::string(path) + ": " + last_file_error());
+    message("cannot read " + last_file_error());
     return std::nullopt;
   }
   // The pack rewrites the target, so one that may not be written is not
@@ -226,71 +318,18 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
 
-  SetAsideResult aside = set_aside_working_copy(settings);
-  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
-    message(std::string(path) + " is skipped: its working copy cannot be made without overwriting one");
-    return std::nullopt;
-  }
-  // The target was there a moment ago; gone now, it was the working copy itself.
-  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
-      !exists_any(path)) {
-    message(std::string(path) + " was that working copy, so it is not worked on");
-    return std::nullopt;
-  }
-
-  std::string work = working_copy_path(settings);
-  if (has_index_magic(first)) {
-    // A plain index file although index files are kept archived: it is
-    // copied, and stays where it is until the pack has stored the edit.
-    std::vector<CommandWord> copy = {literal_word("copy"),
-                                     CommandWord{{std::string(path), true}, {",", false}, {work, true}}};
-    int status = run_command(copy);
-    if (status != 0 || !same_bytes(path, work)) {
-      message("the copy to the working copy failed: " + command_text(copy) + " (" +
-              exit_status_text(status) + "); " + std::string(path) + " is left as it was");
-      if (normal_file_exists(work)) delete_file(work);
-      return std::nullopt;
-    }
-  } else {
-    std::string archive = build_archive_path(path);
-    auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-    std::string line =
-        expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-    int status = run_command(words);
-    if (!normal_file_exists(work)) {
-      // A damaged archive is named as such, whatever the archiver said.
-      std::string damage;
-      if (looks_like_lzh(first)) {
-        LzhArchive checked = check_lzh_archive(archive);
-        if (!checked.ok) damage = "; the archive is damaged: " + checked.error;
-      }
-      message("the unpack command left no working copy " + work + ": " + line + " (" +
-              exit_status_text(status) + ")" + damage);
-      return std::nullopt;
-    }
-    // What a failed unpack left may be cut short; edited and packed, it would
-    // replace the archive. The archive still holds the file, so it goes.
-    std::string problem;
-    if (status == 0 && looks_like_lzh(first)) {
-      // The member the archive records, exit status or not.
-      ArchiveCheck check = check_unpacked_working_copy(archive, work);
-      if (!check.ok) problem = check.problem;
-    }
-    if (status != 0 || !problem.empty()) {
-      message("the unpack command failed: " + line + " (" + exit_status_text(status) +
-              (problem.empty() ? "" : ", but " + problem) + "); " + std::string(path) + " is left as it was");
-      if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
-      return std::nullopt;
-    }
-  }
+  if (make_working_copy(settings, path, first, WorkingCopyFor::Edit) != Making::Made) return std::nullopt;
   fault_point("unpacked");
-  return open_file(work, OpenMode::ReadWrite);
+  return open_file(working_copy_path(settings), OpenMode::ReadWrite);
 }
 
 // The pack failed (or could not start): the edit goes to a set-aside name.
 // `work` may be gone (an archiver that removed its input); then the copy
-// kept for the pack holds the edit.
-void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why) {
+// kept for the pack holds the edit. `before_in` is the file that holds the
+// target's content from before: the target itself, unless its backup could
+// not be put back.
+void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why,
+               std::string_view before_in) {
   std::string work = working_copy_path(settings);
   std::string keep = keep_path(settings);
   std::string holder;
@@ -299,8 +338,8 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
   std::string source = work;
   if (keep_there && (!work_there || !same_bytes(work, keep))) {
     source = keep;  // the working copy is gone or was changed by the archiver
-  } else if (keep_there && !delete_file(keep)) {
-    message("cannot remove " + keep + ": " + last_file_error());
+  } else if (keep_there) {
+    remove_or_say(keep);
   }
   if (source == work && !work_there) {
     holder = "nowhere: the working copy " + work + " is missing";
@@ -308,12 +347,11 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
     SetAsideResult aside = set_aside_file(settings, source);
     holder = aside.outcome == SetAsideOutcome::SetAside ? aside.path : source;
     // Once the edit is kept, what the archiver left of the working copy goes.
-    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside && !delete_file(work)) {
-      message("cannot remove " + work + ": " + last_file_error());
-    }
+    if (source == keep && work_there && aside.outcome == SetAsideOutcome::SetAside) remove_or_say(work);
   }
-  message(why + "; " + std::string(path) + " keeps its content from before; the edited index file is kept as " +
-          holder);
+  std::string before = before_in == path ? std::string(path) + " keeps its content from before"
+                                         : "the content from before is kept in " + std::string(before_in);
+  message(why + "; " + before + "; the edited index file is kept as " + holder);
 }
 
 bool close_archived(const SuiteSettings& settings, std::string_view path) {
@@ -333,7 +371,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // edit is on the disk once the pack has replaced the archive durably. What
   // a power loss leaves of it is set aside by the next run, never packed.
   if (!copy_file(work, keep, CopyFlush::NoFlush)) {
-    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error());
+    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error(), path);
     return false;
   }
 
@@ -344,7 +382,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   bool lzh_before = false;
   if (before.exists) {
     if (exists_any(backup)) {
-      keep_edit(settings, path, "the backup " + backup + " is in the way");
+      keep_edit(settings, path, "the backup " + backup + " is in the way", path);
       return false;
     }
     // An archive is copied, so that the pack updates it; a plain index file
@@ -357,7 +395,8 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     lzh_before = looks_like_lzh(head);
     bool ok = plain ? rename_file(archive, backup) : copy_file(archive, backup);
     if (!ok) {
-      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error());
+      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
+                path);
       return false;
     }
     have_backup = true;
@@ -382,10 +421,10 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
 
   if (status == 0 && written && stored_problem.empty()) {
     fault_point("packed");
-    if (have_backup && !delete_file(backup)) message("cannot remove the backup " + backup + ": " + last_file_error());
+    if (have_backup) remove_or_say(backup);
     fault_point("cleanup");
-    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
-    if (normal_file_exists(work) && !delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    remove_or_say(keep);
+    if (normal_file_exists(work)) remove_or_say(work);
     return true;
   }
 
@@ -394,15 +433,16 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
                      : !written              ? ", but the archive was not written"
                                              : ", but " + stored_problem) +
                     ")";
+  std::string_view before_in = path;
   if (have_backup) {
     if (!rename_file(backup, archive)) {
-      message("cannot put " + backup + " back as " + archive + ": " + last_file_error() +
-              "; the content from before is kept in " + backup);
+      message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
+      before_in = backup;
     }
   } else if (exists_any(archive) && !delete_file(archive)) {
-    message("cannot remove what the pack left at " + archive + ": " + last_file_error());
+    message("cannot remove what the pack left at " + last_file_error());
   }
-  keep_edit(settings, path, why);
+  keep_edit(settings, path, why, before_in);
   return false;
 }
 
@@ -425,10 +465,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   SetAsideResult result;
   if (normal_file_exists(work) && stat_file(work).size == 0) {
     // An unpack that was stopped before it wrote anything: no edit to keep.
-    if (!delete_file(work)) {
-      message("cannot remove " + work + ": " + last_file_error());
-      return {SetAsideOutcome::Failed, ""};
-    }
+    if (!remove_or_say(work)) return {SetAsideOutcome::Failed, ""};
     message("removed " + work + ", an empty working copy left by an earlier run");
     result.outcome = SetAsideOutcome::RemovedEmpty;
   } else if (normal_file_exists(work)) {
@@ -439,7 +476,7 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   std::string keep = keep_path(settings);
   if (!exists_any(keep)) return result;
   if (result.outcome == SetAsideOutcome::SetAside && same_bytes(keep, result.path)) {
-    if (!delete_file(keep)) message("cannot remove " + keep + ": " + last_file_error());
+    remove_or_say(keep);
     return result;
   }
   SetAsideResult kept = set_aside_file(settings, keep);
@@ -463,13 +500,13 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path) {
   bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {
-    message(std::string(path) + ": " + last_file_error());
+    message("cannot close " + last_file_error());
     closed = false;
   }
   fault_point("edited");
   if (!archived_form(settings)) return closed;
   if (!closed) {
-    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed");
+    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed", path);
     return false;
   }
   return close_archived(settings, path);
@@ -503,45 +540,14 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   close_file(*target);
 
   if (!hold_work_dir(settings)) return file;
-  SetAsideResult aside = set_aside_working_copy(settings);
-  if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
-    message(std::string(path) + " is not read: its working copy cannot be made without overwriting one");
-    return file;
-  }
-  if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
-      !exists_any(path)) {
-    message(std::string(path) + " was that working copy, so it is not read");
-    return file;
-  }
+  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading);
+  if (made == Making::Failed) file.outcome = ReadOpening::NoIndexFile;
+  if (made != Making::Made) return file;
   std::string work = working_copy_path(settings);
-  std::string archive = build_archive_path(path);
-  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  std::string line =
-      expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_command(words);
-  if (!normal_file_exists(work)) {
-    message("the unpack command left no working copy " + work + ": " + line + " (" +
-            exit_status_text(status) + ")");
-    file.outcome = ReadOpening::NoIndexFile;
-    return file;
-  }
-  // A cut or wrong member would be listed as the archive's header.
-  std::string problem;
-  if (status == 0 && looks_like_lzh(first)) {
-    ArchiveCheck check = check_unpacked_working_copy(archive, work);
-    if (!check.ok) problem = check.problem;
-  }
-  if (status != 0 || !problem.empty()) {
-    message("the unpack command failed: " + line + " (" + exit_status_text(status) +
-            (problem.empty() ? "" : ", but " + problem) + ")");
-    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
-    file.outcome = ReadOpening::NoIndexFile;
-    return file;
-  }
   auto stream = open_file(work, OpenMode::Read);
   if (!stream) {
     message(last_file_error());
-    if (!delete_file(work)) message("cannot remove " + work + ": " + last_file_error());
+    remove_or_say(work);
     return file;
   }
   file.outcome = ReadOpening::Opened;
@@ -555,10 +561,7 @@ bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForRea
   // Only read: a close that reports an error has lost nothing.
   close_file(file.stream);
   if (!file.working_copy) return true;
-  std::string work = working_copy_path(settings);
-  if (delete_file(work)) return true;
-  message("cannot remove " + work + ": " + last_file_error());
-  return false;
+  return remove_or_say(working_copy_path(settings));
 }
 
 }  // namespace veldmor

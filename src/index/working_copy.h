@@ -89,7 +89,8 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings);
 // "LOG\", "/srv/log/", or empty). In the archived form the first call for a
 // directory in a run settles what a stopped run left there: a backup whose
 // target is missing is put back, so that the search meets the file again,
-// and copy temporaries are removed, each with a message. In the plain form
+// and the temporaries of unfinished copies and of a stopped veldmor-lzh
+// are removed, each with a message. In the plain form
 // it does nothing. open_index_file makes the same call for its file's
 // directory and for the work directory.
 void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefix);

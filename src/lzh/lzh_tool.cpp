@@ -16,7 +16,6 @@ namespace veldmor {
 namespace {
 
 constexpr std::string_view program = "veldmor-lzh";
-constexpr std::string_view temp_prefix = "veldmor-lzh";
 
 const char usage_text[] =
     "usage: veldmor-lzh COMMAND [switches] ARCHIVE [DIR | FILE...]\n"
@@ -250,7 +249,7 @@ bool reads_back_as(const std::string& path, std::string_view expected, std::stri
 std::optional<std::string> write_temp_beside(const std::string& destination, std::string_view bytes,
                                              std::optional<std::uint32_t> bits, bool durable,
                                              std::string& error) {
-  auto temp = create_temp_beside(destination, temp_prefix, &error);
+  auto temp = create_temp_beside(destination, lzh_temporary_prefix, &error);
   if (!temp) return std::nullopt;
   bool ok = write_file(temp->file, bytes);
   if (!ok) error = file_error_as(destination, temp->path);

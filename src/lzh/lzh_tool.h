@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veldmor {
@@ -19,6 +20,12 @@ constexpr int lzh_exit_ok = 0;
 constexpr int lzh_exit_damaged = 1;    // damaged archive, CRC error, bad member
 constexpr int lzh_exit_file = 2;       // a file could not be read or written
 constexpr int lzh_exit_usage = 3;      // the command line is wrong
+
+// The hidden temporary files that it writes beside an archive, and into the
+// directory it extracts to, have names beginning with this. One that a
+// stopped veldmor-lzh left holds nothing that is not still in the archive or
+// in the file being stored, and may be removed.
+constexpr std::string_view lzh_temporary_prefix = ".veldmor-lzh-";
 
 // Runs the command line (without the program name); returns the exit code.
 int run_lzh_tool(const std::vector<std::string>& args);

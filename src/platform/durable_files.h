@@ -19,9 +19,10 @@ struct TempFile {
   std::string path;  // host path of the temporary file
 };
 
-// Creates a new hidden file ".<prefix>-XXXXXX" in the directory that holds
-// (or is to hold) `destination`, never an existing one; its permission bits
-// are the default for new files. `error` names `destination` on failure.
+// Creates a new file named `prefix` and a unique ending (a prefix that
+// begins with '.' hides it) in the directory that holds (or is to hold)
+// `destination`, never an existing one; its permission bits are the
+// default for new files. `error` names `destination` on failure.
 std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error);
 
 // Flushes the file's data to the disk (fsync).

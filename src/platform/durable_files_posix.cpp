@@ -48,7 +48,7 @@ std::string directory_of(std::string_view host) {
 std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
   auto host = resolve(destination, error);
   if (!host) return std::nullopt;
-  std::string temp = directory_of(*host) + "." + std::string(prefix) + "-XXXXXX";
+  std::string temp = directory_of(*host) + std::string(prefix) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(error, destination);

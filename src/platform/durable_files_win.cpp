@@ -63,7 +63,7 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
   if (!target) return std::nullopt;
   std::string dir = split_host_path(target->host).dir;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + "." + std::string(prefix) + "-" + std::to_string(::GetCurrentProcessId()) + "-" +
+    std::string temp = dir + std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
                        std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
     auto wide = wide_path(temp);
     if (!wide) break;

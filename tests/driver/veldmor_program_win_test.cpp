@@ -124,16 +124,16 @@ std::pair<DWORD, std::string> run_wide(const std::string& binary, const std::wst
 }
 
 TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefusedUnderTheProgramsName) {
-  struct Program { std::string binary; std::string refusal; };
+  struct Program { std::string binary; std::string refusal; DWORD exit_code; };
   const Program programs[] = {
-      {test::veldmor_binary(), "veldmor: argument "},
-      {VELDMOR_LZH_BINARY, "veldmor-lzh: argument "},
+      {test::veldmor_binary(), "veldmor: argument ", 1},
+      {VELDMOR_LZH_BINARY, "veldmor-lzh: argument ", 3},  // its code for a wrong command line
   };
   for (const Program& p : programs) {
     // U+00E9 would become "e" by best fit; U+1F600 has no CP932 form at all.
     for (const std::wstring arg : {L"\u00e9.IDX", L"-t \U0001F600.IDX"}) {
       auto [code, err] = run_wide(p.binary, arg);
-      EXPECT_EQ(code, 1u) << p.refusal;
+      EXPECT_EQ(code, p.exit_code) << p.refusal;
       EXPECT_EQ(err.rfind(p.refusal, 0), 0u) << err;
       EXPECT_NE(err.find("holds characters that Shift-JIS cannot write"), std::string::npos) << err;
     }

@@ -15,20 +15,32 @@ win_build=$(cd "${2:-$top/build-win}" && pwd)
 
 work=$win_build/e2e-console
 failures=0
+
+# A tmux server of this script's own, on a socket in a fresh directory:
+# its sessions start with this script's environment (WINEPREFIX above all),
+# whatever server the user or the machine may already be running.
+tmux_dir=$(mktemp -d "${TMPDIR:-/tmp}/veldmor-console.XXXXXX")
+tmx() { tmux -u -S "$tmux_dir/socket" -f /dev/null "$@"; }
+cleanup() {
+  tmx kill-server 2>/dev/null || true
+  rm -rf "$tmux_dir"
+}
+trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
-# Waits until the pane shows the text (at most 20 s).
+# Waits until the pane shows the text (at most 90 s: wine starts slowly on
+# a busy machine, and the wait ends as soon as the text is there).
 wait_for() {
   local session=$1 text=$2
-  for _ in $(seq 200); do
-    tmux capture-pane -p -t "$session" | grep -qF -- "$text" && return 0
+  for _ in $(seq 900); do
+    tmx capture-pane -p -t "$session" | grep -qF -- "$text" && return 0
     sleep 0.1
   done
   fail "code page $page: the console never showed \"$text\""
-  tmux capture-pane -p -t "$session" >&2
+  tmx capture-pane -p -t "$session" >&2
   return 1
 }
 
@@ -39,30 +51,30 @@ for page in 932 65001; do
   "$linux_build/tools/make_sample" "$work/sample" >/dev/null
   ln -sfn "$work/sample/c" "$WINEPREFIX/dosdevices/s:"
   session=veldmor-console-$$-$page
-  tmux kill-session -t "$session" 2>/dev/null || true
-  tmux new-session -d -s "$session" -x 100 -y 50 -c "$work/sample/c/QORV/LOG" \
+  tmx kill-session -t "$session" 2>/dev/null || true
+  tmx new-session -d -s "$session" -x 100 -y 50 -c "$work/sample/c/QORV/LOG" \
     "env LC_ALL=C.UTF-8 WINEPATH='S:\\QORV;$win_dir' AIR='C:\\AIR' VELDMOR_DRIVES='C=S:\\' \
        wine cmd /c 'chcp $page >nul & $win_dir\\veldmor.exe FTABI_3.IDX'; echo EXIT=\$?; sleep 60"
   ok=yes
   wait_for "$session" "項目番号(0-4) >" || ok=no
   if [ $ok = yes ]; then
-    tmux send-keys -t "$session" '1' Enter
+    tmx send-keys -t "$session" '1' Enter
     wait_for "$session" "フォーラム名 =" || ok=no
   fi
   if [ $ok = yes ]; then
-    tmux send-keys -t "$session" '旅行' Enter
+    tmx send-keys -t "$session" '旅行' Enter
     wait_for "$session" "フォーラム名を次の様に変更します。: 旅行" || ok=no
   fi
   if [ $ok = yes ]; then
-    tmux send-keys -t "$session" 'y' Enter
-    tmux send-keys -t "$session" '0' Enter
+    tmx send-keys -t "$session" 'y' Enter
+    tmx send-keys -t "$session" '0' Enter
     wait_for "$session" "この内容でインデックスファイルを修正して良いですか？" || ok=no
   fi
   if [ $ok = yes ]; then
-    tmux send-keys -t "$session" 'y' Enter
+    tmx send-keys -t "$session" 'y' Enter
     wait_for "$session" "EXIT=0" || ok=no
   fi
-  tmux kill-session -t "$session" 2>/dev/null || true
+  tmx kill-session -t "$session" 2>/dev/null || true
   if [ $ok = yes ]; then
     rm -rf "$work/member"
     mkdir -p "$work/member"
@@ -79,18 +91,18 @@ rm -f "$WINEPREFIX/dosdevices/s:"
 # program when the hold ends (exit status 0xC000013A, of which the shell
 # sees the low byte, 58); not held, it ends the program at once.
 session=veldmor-stop-$$
-tmux kill-session -t "$session" 2>/dev/null || true
-tmux new-session -d -s "$session" -x 100 -y 20 \
+tmx kill-session -t "$session" 2>/dev/null || true
+tmx new-session -d -s "$session" -x 100 -y 20 \
   "wine '$win_build/veldmor_stop_hold.exe'; echo FREE=\$?; wine '$win_build/veldmor_stop_hold.exe' hold; echo HELD=\$?; sleep 60"
 page=stop
 if wait_for "$session" "HELD="; then
-  screen=$(tmux capture-pane -p -t "$session")
+  screen=$(tmx capture-pane -p -t "$session")
   grep -q '^FREE=' <<<"$screen" && ! grep -q '^held$' <<<"$(sed '/^FREE=/q' <<<"$screen")" ||
     fail "Ctrl-C without a hold did not end the program at once: $screen"
   grep -q '^HELD=58$' <<<"$screen" && grep -q '^held$' <<<"$screen" && ! grep -q 'not stopped' <<<"$screen" ||
     fail "a held Ctrl-C did not end the program at the release: $screen"
 fi
-tmux kill-session -t "$session" 2>/dev/null || true
+tmx kill-session -t "$session" 2>/dev/null || true
 
 echo "wine console runs: code pages 932 and 65001, a held Ctrl-C, $failures failed"
 [ "$failures" -eq 0 ]

@@ -44,11 +44,24 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
   site.put_archive("A.IDX", orig_a);
   site.put_plain("B.IDX", orig_b);
   if (k.fault.rfind("running:", 0) == 0) {
-    // Stopped while a program runs: one that takes a moment, so that it has
-    // not finished its work before its run is gone.
-    site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
-    site.write_script("pack", "sleep 0.3\ntmp=$(dirname \"$1\")/.packing\n"
-                              "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+    // Stopped while a program runs. Killed, the run is gone before that
+    // program could finish: in the stopped run (the one with VELDMOR_FAULT)
+    // the programs count their starts as the run does, and the one it is
+    // killed in waits for that (a minute at most) and is ended with its run.
+    // Stopped by a signal that waits for the program, the run stays while
+    // each takes a moment.
+    std::string rest = k.fault.substr(std::string("running:").size());
+    std::string first = "sleep 0.3\n";
+    if (rest.find(':') == std::string::npos) {
+      std::string count = site.root / "programs-started";
+      first = "if [ -n \"$VELDMOR_FAULT\" ]; then\n"
+              "  n=$(($(cat '" + count + "' 2>/dev/null || echo 0) + 1)); echo $n > '" + count + "'\n" +
+              "  i=0; while [ $n -eq " + rest + " ] && kill -0 $PPID 2>/dev/null && [ $i -lt 600 ]; do\n"
+              "    sleep 0.1; i=$((i+1))\n  done\nfi\n";
+    }
+    site.write_script("unpack", first + "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+    site.write_script("pack", first + "tmp=$(dirname \"$1\")/.packing\n"
+                                      "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
   }
 
   test::RunResult stopped = site.run({"A.IDX", "B.IDX"}, room_answers(12) + room_answers(12),

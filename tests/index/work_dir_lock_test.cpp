@@ -59,27 +59,33 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
   struct Case {
     std::string label;
     bool ignores_term;
-    std::string sleep;
+    bool outlasts;  // the archiver goes on until the second run has ended
     int second_exit;
     bool b_edited;
     Files work_after;  // once the archiver has ended
   };
   const Case cases[] = {
-      {"ends within the wait: the next run sets its member aside", true, "1", 0, true,
+      {"ends within the wait: the next run sets its member aside", true, false, 0, true,
        {{"QORVIND.001", orig_a}}},
-      {"outlasts the wait: the next run ends, touching nothing", true, "7", 1, false,
+      {"outlasts the wait: the next run ends, touching nothing", true, true, 1, false,
        {{"QORVIND.$$$", orig_a}}},
-      {"ended with its run: it never writes", false, "1", 0, true, {}},
+      {"ended with its run: it never writes", false, false, 0, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ArchivedSite site;
     site.put_archive("A.IDX", orig_a);
     site.put_archive("B.IDX", orig_b);
+    // The one that outlasts the wait goes on until the test lets it end (a
+    // minute at most), however slowly the second run comes to its wait.
+    const std::string may_end = site.root / "archiver-may-end";
+    const std::string hold = c.outlasts ? "i=0; until [ -e '" + may_end +
+                                              "' ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done"
+                                        : "sleep 1";
     site.write_script("unpack", "exec >/dev/null 2>&1\n"
                                 "case \"$1\" in *A.IDX) " +
-                                    std::string(c.ignores_term ? "trap '' TERM; " : "") + "kill -KILL $PPID; sleep " +
-                                    c.sleep + " ;; esac\n"
+                                    std::string(c.ignores_term ? "trap '' TERM; " : "") + "kill -KILL $PPID; " +
+                                    hold + " ;; esac\n"
                                     "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
     // A slow pack, so that a member written late would land in the working
     // copy of the second run before its pack reads it.
@@ -96,6 +102,7 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     EXPECT_EQ(site.index_at("B.IDX"), c.b_edited ? with_room_number(orig_b, 12) : orig_b);
     EXPECT_EQ(site.index_at("A.IDX"), orig_a);
 
+    test::write_bytes(may_end, "");
     DirLockResult wait = lock_directory(site.work + "/", 8000);  // the archiver has ended
     ASSERT_EQ(wait.outcome, DirLockOutcome::Held);
     release_directory_lock(site.work + "/", wait.lock);

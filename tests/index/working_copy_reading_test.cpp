@@ -152,6 +152,23 @@ TEST_F(ReadingArchived, UnpackedFileThatIsNotTheRecordedMemberIsNotListed) {
   EXPECT_EQ(names_in(work), Names{});
 }
 
+// An archiver that exits 0 without a word: the reason is the archive's.
+TEST_F(ReadingArchived, DamagedArchiveThatGivesNoWorkingCopyIsNamedAsDamaged) {
+  make_archive(index_file("archived"));
+  std::string damaged = read_bytes(target);
+  damaged[damaged.size() - 3] ^= 0x10;  // in the member's data
+  write_bytes(target, damaged);
+  settings.unpack_template = "true $z $d";
+  std::string err;
+  ReadOpening outcome = ReadOpening::Opened;
+  EXPECT_EQ(read_through(&err, &outcome), "<none>");
+  EXPECT_EQ(outcome, ReadOpening::NoIndexFile);
+  EXPECT_NE(err.find("left no working copy"), std::string::npos) << err;
+  EXPECT_NE(err.find("; the archive is damaged: "), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(target), damaged);
+  EXPECT_EQ(names_in(work), Names{});
+}
+
 TEST_F(ReadingArchived, MissingTargetIsUnreadableAndNamed) {
   for (std::uint8_t mode : {1, 2}) {
     settings.index_mode = mode;

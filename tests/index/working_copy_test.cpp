@@ -297,32 +297,46 @@ TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
   EXPECT_EQ(read_bytes(aside(999)), "x");
 }
 
-// Unfinished copies of a stopped run are removed from the target's
-// directory and the work directory, once per directory in a run; in the
-// plain form nothing is looked at.
-TEST_F(ArchivedIndex, CopyTemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
+// Unfinished temporaries of a stopped run, the layer's copies and what
+// veldmor-lzh was writing, are removed from the target's directory and the
+// work directory, once per directory in a run; in the plain form nothing is
+// looked at.
+TEST_F(ArchivedIndex, TemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
   write_bytes(target, original);
-  const std::string in_log = log + "/.veldmor-copy-Ab12Cd", in_work = work + "/.veldmor-copy-Xy34Zw";
-  write_bytes(in_log, "part of a copy");
-  write_bytes(in_work, "part of another");
+  struct Left {
+    std::string path;
+    std::string said;
+  };
+  const Left left[] = {
+      {log + "/.veldmor-copy-Ab12Cd", "an unfinished copy"},
+      {work + "/.veldmor-copy-Xy34Zw", "an unfinished copy"},
+      {log + "/.veldmor-lzh-Qr56St", "an unfinished file left by veldmor-lzh"},
+      {work + "/.veldmor-lzh-Uv78Wx", "an unfinished file left by veldmor-lzh"},
+  };
+  for (const Left& l : left) write_bytes(l.path, "part of a file");
   write_bytes(log + "/.veldmor-copy", "not one of them");
+  write_bytes(work + "/.veldmor-lzh", "nor this");
+  // One that cannot be removed stays, named once with the reason.
+  const std::string stuck = log + "/.veldmor-lzh-Ro90Ly";
+  write_bytes(stuck, "part of a file");
+  ::chmod(stuck.c_str(), 0444);
 
   settings.index_mode = 1;
   prepare_directory(settings, log + "/");
-  EXPECT_TRUE(file_exists(in_log));
+  EXPECT_TRUE(file_exists(left[0].path));
 
   settings.index_mode = 2;
   std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(12)); });
-  EXPECT_NE(err.find("removed " + in_log), std::string::npos) << err;
-  EXPECT_NE(err.find("removed " + in_work), std::string::npos) << err;
-  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", "ABCD_3.IDX"}));
-  EXPECT_EQ(names_in(work), Names{});
+  for (const Left& l : left) EXPECT_NE(err.find("removed " + l.path + ", " + l.said), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot remove " + stuck + ": file is read-only\n"), std::string::npos) << err;
+  EXPECT_EQ(names_in(log), (Names{".veldmor-copy", ".veldmor-lzh-Ro90Ly", "ABCD_3.IDX"}));
+  EXPECT_EQ(names_in(work), Names{".veldmor-lzh"});
   EXPECT_EQ(archive_content(target), edited);
 
   // Later files of the same run do not list the directories again.
-  write_bytes(in_log, "a copy under way");
+  write_bytes(left[0].path, "a copy under way");
   prepare_directory(settings, log + "/");
-  EXPECT_TRUE(file_exists(in_log));
+  EXPECT_TRUE(file_exists(left[0].path));
 }
 
 TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
@@ -552,6 +566,39 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
     }
   }
+}
+
+// A failed pack whose backup cannot be put back (the archiver left a file
+// that may not be replaced): the messages say where the content from before
+// is, and the next open brings it back.
+TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs) {
+  make_archive(target, original, dir);
+  const std::string target_before = read_bytes(target);
+  write_script(bin + "/lockpack", "printf garbage > \"$1\"\nchmod 0444 \"$1\"\nexit 1\n");
+  auto stream = open_index_file(settings, target);
+  ASSERT_TRUE(stream);
+  settings.pack_template = "lockpack $z $f";
+  IndexHeader header;
+  read_index_header(*stream, header);
+  header.room_number = 12;
+  write_index_header(*stream, header);
+  bool ok = true;
+  std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(read_bytes(backup()), target_before);
+  EXPECT_EQ(read_bytes(aside(1)), edited);
+  EXPECT_NE(err.find("cannot put " + backup() + " back as " + target), std::string::npos) << err;
+  EXPECT_NE(err.find("; the content from before is kept in " + backup() + "; the edited index file is kept as " +
+                     aside(1)),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("keeps its content from before"), std::string::npos) << err;
+
+  settings.pack_template = good_pack + " $z $f";
+  err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+  EXPECT_NE(err.find("set aside as " + log + "/ABCD_3.001"), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(log + "/ABCD_3.001"), "garbage");
+  EXPECT_EQ(archive_content(target), with_room(original, 13));
 }
 
 TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {

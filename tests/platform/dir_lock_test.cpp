@@ -69,15 +69,20 @@ TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
   test::TempDir dir;
   std::string prefix = dir.path + "/";
   std::string script = dir / "arc";
-  test::write_bytes(script, "#!/bin/sh\nsleep 1 &\nkill -KILL $PPID\nwait\ntouch \"$1\"\n");
+  // Its child runs until the file $2 exists (a minute at most), so that it
+  // is still there however long this process takes to look.
+  test::write_bytes(script, "#!/bin/sh\n"
+                            "(i=0; until [ -e \"$2\" ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done) &\n"
+                            "kill -KILL $PPID\nwait\ntouch \"$1\"\n");
   ::chmod(script.c_str(), 0755);
   std::string marker = dir / "written";
+  std::string child_may_end = dir / "end";
 
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (lock_directory(prefix, 0).outcome != DirLockOutcome::Held) _exit(10);
-    run_command({literal_word(script), literal_word(marker)});
+    run_command({literal_word(script), literal_word(marker), literal_word(child_may_end)});
     _exit(11);  // not reached: the script kills this process
   }
   int status = 0;
@@ -85,9 +90,10 @@ TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   forget_directory_cache();
 
-  // The script's sleep, started before the kill, still holds the lock it
-  // inherited.
+  // The script's child, started before the kill, still holds the lock it
+  // inherited; once it ends, the lock is free.
   EXPECT_EQ(lock_directory(prefix, 0).outcome, DirLockOutcome::Taken);
+  test::write_bytes(child_may_end, "");
   auto start = Clock::now();
   DirLockResult later = lock_directory(prefix, 4000);
   EXPECT_EQ(later.outcome, DirLockOutcome::Held);

@@ -60,8 +60,11 @@ void drain(int fd, std::string& into, bool& open) {
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options) {
+  // Close-on-exec, so that a program started meanwhile from another thread
+  // (runs at once) does not keep this run's pipes open: its standard input
+  // would never end, nor would the outputs read here.
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
 
   std::map<std::string, std::string> env;
