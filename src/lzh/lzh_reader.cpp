@@ -167,16 +167,11 @@ size_t decoder_input(void* buf, size_t buf_len, void* user_data) {
   return n;
 }
 
-std::string member_label(const LzhMember& m) {
-  if (m.directory.empty()) return m.name;
-  return m.directory + "/" + m.name;
-}
-
 // Decodes one member, checking its size and CRC. The data goes to `out`
 // when that is given.
 bool decode_member(std::string_view bytes, const LzhMember& m, std::string* out, std::string* error) {
   auto set_error = [&](const std::string& why) {
-    if (error) *error = "member " + member_label(m) + ": " + why;
+    if (error) *error = "member " + lzh_member_path(m) + ": " + why;
     return false;
   };
   if (out) out->clear();
@@ -278,7 +273,7 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
     }
     std::uint64_t data_at = m.header_offset + m.header_size;
     if (m.packed_size > bytes.size() - data_at) {
-      archive.error = "damaged: the data of member " + member_label(m) + " is cut short";
+      archive.error = "damaged: the data of member " + lzh_member_path(m) + " is cut short";
       archive.members.push_back(std::move(m));
       ok = false;
       break;
@@ -369,6 +364,11 @@ std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_
     return std::nullopt;
   }
   return extract_lzh_member(bytes, archive.members[index], error);
+}
+
+std::string lzh_member_path(const LzhMember& member) {
+  if (member.directory.empty()) return member.name;
+  return member.directory + "/" + member.name;
 }
 
 }  // namespace veldmor

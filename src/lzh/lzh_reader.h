@@ -28,6 +28,10 @@ struct LzhMember {
   std::uint64_t header_size = 0;    // bytes from header_offset to the data
 };
 
+// The member's stored directory and name joined by '/', for messages and
+// listings.
+std::string lzh_member_path(const LzhMember& member);
+
 // True when the bytes (the start of a file) begin with an LZH member header.
 bool looks_like_lzh(std::string_view first_bytes);
 

@@ -80,8 +80,6 @@ std::string file_error_as(std::string_view shown, std::string_view temp) {
   return std::string(shown) + ": " + error;
 }
 
-std::string member_label(const LzhMember& m) { return m.directory.empty() ? m.name : m.directory + "/" + m.name; }
-
 struct CommandLine {
   char command = 0;
   std::vector<std::string> operands;  // the archive, then DIR or FILEs
@@ -207,7 +205,7 @@ int list_command(const std::string& archive_path) {
   std::uint64_t original = 0, packed = 0;
   for (const LzhMember& m : archive->listed.members) {
     out += padded(std::to_string(m.original_size), 10) + " " + padded(std::to_string(m.packed_size), 9) + "  " +
-           m.method + "   " + member_date(m) + "  " + member_label(m) + (m.is_directory ? "/" : "") + "\n";
+           m.method + "   " + member_date(m) + "  " + lzh_member_path(m) + (m.is_directory ? "/" : "") + "\n";
     original += m.original_size;
     packed += m.packed_size;
   }
@@ -283,7 +281,7 @@ int extract_command(const std::string& archive_path, const std::string& dir) {
   for (const LzhMember& m : archive->listed.members) {
     if (m.is_directory) continue;
     if (!safe_member_name(m.name)) {
-      return report(lzh_exit_damaged, archive_path + ": member " + member_label(m) + ": its name is not a file name");
+      return report(lzh_exit_damaged, archive_path + ": member " + lzh_member_path(m) + ": its name is not a file name");
     }
     for (const LzhMember& other : archive->listed.members) {
       if (&other == &m) break;
