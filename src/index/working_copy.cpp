@@ -4,6 +4,7 @@
 #include <string>
 
 #include "index/archive_check.h"
+#include "index/archiver_command.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
@@ -13,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/dir_entries.h"
 #include "platform/dos_path.h"
+#include "platform/durable_files.h"
 #include "platform/fault_hook.h"
 #include "platform/signals.h"
 #include "text/program_message.h"
@@ -251,7 +253,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   std::string archive = build_archive_path(path);
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_command(words);
+  int status = run_archiver_command(words).status;
   if (!normal_file_exists(work)) {
     // A damaged archive is named as such, whatever the archiver said.
     std::string damage;
@@ -385,18 +387,26 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
       keep_edit(settings, path, "the backup " + backup + " is in the way", path);
       return false;
     }
-    // An archive is copied, so that the pack updates it; a plain index file
-    // is moved, so that the pack creates the archive. The copy is flushed to
-    // the disk before the pack runs: an archiver that rewrites the archive
-    // where it is may leave it cut short at a power loss, and the next run
-    // then puts this backup in its place.
+    // The file at the archive path moves to the backup name, so that
+    // whatever the pack does, the content from before stays in the file it
+    // was on the disk in. An archive is then copied back in its place
+    // (size and time as before) for the pack to update; a plain index file
+    // is not, so that the pack creates the archive. A power loss before
+    // the pack has stored its archive leaves the backup, which the next run
+    // puts back.
     std::string head = head_of(archive);
     bool plain = has_index_magic(head);
     lzh_before = looks_like_lzh(head);
-    bool ok = plain ? rename_file(archive, backup) : copy_file(archive, backup);
-    if (!ok) {
+    if (!rename_file(archive, backup)) {
       keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
                 path);
+      return false;
+    }
+    if (!plain && !(copy_file(backup, archive, CopyFlush::NoFlush) && set_modification_time(archive, before.mtime_ns))) {
+      std::string why = "cannot copy " + backup + " to " + std::string(path) + ": " + last_file_error();
+      bool back = rename_file(backup, archive);
+      if (!back) message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
+      keep_edit(settings, path, why, back ? path : std::string_view(backup));
       return false;
     }
     have_backup = true;
@@ -406,7 +416,8 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
 
   auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
   std::string line = expand_command_template(settings.pack_template, TemplateUse::Pack, archive, work);
-  int status = run_command(words);
+  ArchiverRun run = run_archiver_command(words);
+  int status = run.status;
   FileStamp after = stat_file(archive);
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
   // An LZH archive must hold what was meant to be stored, whatever the
@@ -417,6 +428,12 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     ArchiveCheck check = meant ? check_packed_archive(archive, *meant)
                                : ArchiveCheck{false, "cannot read " + last_file_error()};
     if (!check.ok) stored_problem = check.problem;
+  }
+  // The backup goes once the new archive is on the disk: veldmor-lzh has
+  // flushed what it wrote, another archiver may not have.
+  if (status == 0 && written && stored_problem.empty() && have_backup && !run.own_archiver) {
+    std::string error;
+    if (!sync_path(archive, &error)) stored_problem = "it could not be flushed to the disk: " + error;
   }
 
   if (status == 0 && written && stored_problem.empty()) {

@@ -6,6 +6,8 @@
 // started with the other words as its arguments.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/command_words.h"
@@ -23,5 +25,15 @@ constexpr int command_not_run_status = 127;
 // directory listings (distrust_directory_cache), since the program may have
 // created or removed files.
 int run_command(const std::vector<CommandWord>& words);
+
+// A line that starts a program and redirects nothing: the host path of the
+// program found for its first word, and its arguments as the program would
+// get them. None for the built-in copy, for a line with a redirection and
+// for one that cannot run (run_command says why).
+struct ProgramCall {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::optional<ProgramCall> program_call(const std::vector<CommandWord>& words);
 
 }  // namespace veldmor

@@ -34,7 +34,11 @@ void report_command(std::string_view line, std::string_view what) {
   console_err(program_message(std::string(line) + ": " + std::string(what)));
 }
 
-std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, std::string_view line) {
+namespace {
+
+// The arguments after the command word, paths in host form; none when a
+// path names no file on this host (`bad` is then that path).
+std::optional<std::vector<std::string>> converted_arguments(const CommandPlan& plan, std::string& bad) {
   std::vector<std::string> args;
   for (std::size_t i = 1; i < plan.args.size(); ++i) {
     std::string arg;
@@ -45,7 +49,7 @@ std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, 
       }
       auto host = host_path(piece.text);
       if (!host) {
-        report_command(line, "the path \"" + piece.text + "\" names no file on this host");
+        bad = piece.text;
         return std::nullopt;
       }
       arg += *host;
@@ -53,6 +57,28 @@ std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, 
     args.push_back(std::move(arg));
   }
   return args;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, std::string_view line) {
+  std::string bad;
+  auto args = converted_arguments(plan, bad);
+  if (!args) report_command(line, "the path \"" + bad + "\" names no file on this host");
+  return args;
+}
+
+std::optional<ProgramCall> program_call(const std::vector<CommandWord>& words) {
+  CommandPlan plan = plan_command(words);
+  if (!plan.error.empty() || plan.input || plan.output) return std::nullopt;
+  std::string program_word = word_text(plan.args.front());
+  if (equals_ascii_nocase(program_word, "copy")) return std::nullopt;
+  auto program = find_program(program_word);
+  if (!program) return std::nullopt;
+  std::string bad;
+  auto args = converted_arguments(plan, bad);
+  if (!args) return std::nullopt;
+  return ProgramCall{std::move(*program), std::move(*args)};
 }
 
 int run_command(const std::vector<CommandWord>& words) {

@@ -98,6 +98,9 @@ struct FileStamp {
 };
 FileStamp stat_file(std::string_view path);
 
+// Sets the file's modification time (`mtime_ns` as in FileStamp).
+bool set_modification_time(std::string_view path, std::int64_t mtime_ns);
+
 // The full path of the current directory: its DOS form ("C:\WORK") when a
 // mapped drive holds it, else the host path.
 std::string current_directory();

@@ -369,6 +369,21 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
+bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
+  auto host = resolve(path);
+  if (!host) return false;
+  constexpr std::int64_t ns_per_second = 1000000000;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = static_cast<time_t>(mtime_ns / ns_per_second);
+  times[1].tv_nsec = static_cast<long>(mtime_ns % ns_per_second);
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) {
+    fail_errno(path);
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 std::string without_trailing_slashes(std::string path) {

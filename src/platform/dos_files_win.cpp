@@ -460,6 +460,23 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
+bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
+  auto target = resolve(path);
+  if (!target) return false;
+  HANDLE h = ::CreateFileW(target->wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail_last(path);
+    return false;
+  }
+  std::uint64_t ticks = static_cast<std::uint64_t>(mtime_ns / 100);
+  FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  bool ok = ::SetFileTime(h, nullptr, nullptr, &written) != 0;
+  if (!ok) fail_last(path);
+  ::CloseHandle(h);
+  return ok;
+}
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }

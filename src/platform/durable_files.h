@@ -28,6 +28,9 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
 // Flushes the file's data to the disk (fsync).
 bool sync_file(DosFile& file, std::string* error);
 
+// Flushes the file at `path` (a file that may be written) to the disk.
+bool sync_path(std::string_view path, std::string* error);
+
 // The permission bits (07777) of an existing file; none when it cannot be
 // looked at (`error` says why).
 std::optional<std::uint32_t> permission_bits(std::string_view path, std::string* error);

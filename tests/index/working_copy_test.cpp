@@ -545,6 +545,8 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
         write_bytes(target, original);
       }
       std::string target_before = read_bytes(target);
+      struct stat st_before {};
+      ASSERT_EQ(::stat(target.c_str(), &st_before), 0);
       write_script(bin + "/badpack", c.script);
       settings.pack_template = "veldmor-lzh a $z $f";
       auto stream = open_index_file(settings, target);
@@ -558,6 +560,13 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
       EXPECT_FALSE(ok);
       EXPECT_EQ(read_bytes(target), target_before);
+      // The pack worked on a copy: the original is back in the file it was
+      // in, which no archiver wrote to.
+      struct stat st_after {};
+      ASSERT_EQ(::stat(target.c_str(), &st_after), 0);
+      EXPECT_EQ(st_after.st_ino, st_before.st_ino);
+      EXPECT_EQ(st_after.st_mtim.tv_sec, st_before.st_mtim.tv_sec);
+      EXPECT_EQ(st_after.st_mtim.tv_nsec, st_before.st_mtim.tv_nsec);
       EXPECT_EQ(read_bytes(aside(1)), edited);
       EXPECT_NE(err.find("badpack " + target), std::string::npos) << err;
       EXPECT_NE(err.find(c.reason), std::string::npos) << err;
