@@ -444,6 +444,10 @@ bool can_create_files_in(std::string_view dir_prefix) {
   return false;
 }
 
+// A file time counts 100-nanosecond steps since 1601; FileStamp counts
+// nanoseconds since 1970.
+constexpr std::int64_t ticks_1601_to_1970 = 116444736000000000;
+
 FileStamp stat_file(std::string_view path) {
   FileStamp stamp;
   auto host = host_path(path);
@@ -453,10 +457,9 @@ FileStamp stat_file(std::string_view path) {
   if (!wide || !::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return stamp;
   stamp.exists = true;
   stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  // 100-nanosecond steps since 1601.
   std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                         data.ftLastWriteTime.dwLowDateTime;
-  stamp.mtime_ns = static_cast<std::int64_t>(ticks) * 100;
+  stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
   return stamp;
 }
 
@@ -469,7 +472,7 @@ bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
     fail_last(path);
     return false;
   }
-  std::uint64_t ticks = static_cast<std::uint64_t>(mtime_ns / 100);
+  std::uint64_t ticks = static_cast<std::uint64_t>(mtime_ns / 100 + ticks_1601_to_1970);
   FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
   bool ok = ::SetFileTime(h, nullptr, nullptr, &written) != 0;
   if (!ok) fail_last(path);
