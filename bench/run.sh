@@ -203,6 +203,28 @@ for n in $archived_sizes; do
   af_ms[$n]=$(cut -d' ' -f1 "$tmp/afloor" | median)
 done
 
+# The installed veldmor-lzh runs inside veldmor. A copy of it elsewhere,
+# first on PATH, is another file and runs as a program of its own: the same
+# largest set with a process started for every unpack and pack.
+apart_ms=
+if [ -n "$archived_sizes" ]; then
+  set -- $archived_sizes
+  eval "n_apart=\${$#}"
+  apart_dir=$build/apart
+  rm -rf "$apart_dir" && mkdir -p "$apart_dir"
+  cp "$veldmor_lzh" "$apart_dir/veldmor-lzh"
+  saved_path=$PATH
+  PATH="$apart_dir:$PATH"
+  rm -f "$tmp/apart"
+  run_veldmor "$data/a$n_apart" "$data/a$n_apart/LOG" /dev/null "$veldmor" -t '*.IDX'
+  for _ in $(seq "$((runs < 3 ? runs : 3))"); do
+    run_veldmor "$data/a$n_apart" "$data/a$n_apart/LOG" "$tmp/apart" "$veldmor" -t '*.IDX'
+  done
+  PATH=$saved_path
+  expect_clean "$data/a$n_apart"
+  apart_ms=$(cut -d' ' -f1 "$tmp/apart" | median)
+fi
+
 # veldmor-lzh alone, on one archive of the largest set: its peak memory.
 lzh_rss=0
 if [ -n "$archived_sizes" ]; then
@@ -319,6 +341,11 @@ fi
     awk -v r="${a_rss[$last]}" -v l="$lzh_rss" -v n="$last" 'BEGIN {
       printf "| peak RSS of veldmor, N = %d (with its children) | %.1f MB | 16 MB | %s |\n", n, r / 1024, (r < 16 * 1024 ? "met" : "MISSED")
       printf "| peak RSS of veldmor-lzh alone | %.1f MB | 16 MB | %s |\n", l / 1024, (l < 16 * 1024 ? "met" : "MISSED") }'
+    if [ -n "$apart_ms" ]; then
+      awk -v n="$n_apart" -v a="$apart_ms" -v v="${a_ms[$n_apart]}" -v f="${af_ms[$n_apart]}" 'BEGIN {
+        printf "| (for comparison) per file with veldmor-lzh as a program of its own, N = %d | %.2f ms = %.2f× the archived floor (inside: %.2f ms) | | |\n",
+          n, a / n, a / f, v / n }'
+    fi
     if [ -n "$j_ms" ]; then
       awk -v n="$jlha_n" -v j="$j_ms" -v v="$jn_ms" 'BEGIN {
         printf "| per file with jlha / with veldmor-lzh, N = %d | %.0f / %.1f ms = %.0f× | ≥ 50× | %s |\n",
