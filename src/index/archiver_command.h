@@ -21,4 +21,7 @@ struct ArchiverRun {
 
 ArchiverRun run_archiver_command(const std::vector<CommandWord>& words);
 
+// Whether run_archiver_command would run the line inside this process.
+bool archiver_runs_inside(const std::vector<CommandWord>& words);
+
 }  // namespace veldmor

@@ -283,6 +283,17 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   return Making::Made;
 }
 
+// Whether files can be made in the directory; one that could is not tried
+// again in the run (a later failure to write there is caught where it
+// happens).
+bool takes_new_files(std::string_view dir_prefix) {
+  static std::set<std::string, std::less<>> known;
+  if (known.find(dir_prefix) != known.end()) return true;
+  if (!can_create_files_in(dir_prefix)) return false;
+  known.emplace(dir_prefix);
+  return true;
+}
+
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
   if (!hold_work_dir(settings)) return std::nullopt;
   prepare_directory(settings, dir_prefix_of(path));
@@ -309,12 +320,12 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   close_file(*probe);
   // The pack replaces the target through names beside it; the working copy
   // is made in the work directory.
-  if (!can_create_files_in(dir_prefix_of(path))) {
+  if (!takes_new_files(dir_prefix_of(path))) {
     message(std::string(path) + " is skipped: no file can be made beside it (" + last_file_error() +
             "); an archived index file is rewritten by the pack");
     return std::nullopt;
   }
-  if (!can_create_files_in(settings.work_dir)) {
+  if (!takes_new_files(settings.work_dir)) {
     message(std::string(path) + " is skipped: no file can be made in the work directory (" + last_file_error() +
             ")");
     return std::nullopt;
@@ -365,6 +376,13 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // From the backup to the clean-up, a stop signal waits: the steps between
   // leave the target path without its content for a moment.
   StopSignalHold hold;
+  std::string archive = build_archive_path(path);
+  auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
+  std::string line = expand_command_template(settings.pack_template, TemplateUse::Pack, archive, work);
+  // Our own archiver, run inside, neither changes nor removes the file it
+  // stores, nor writes into the archive it updates: it writes a new archive
+  // and renames it into place.
+  const bool inside = archiver_runs_inside(words);
   std::string keep = keep_path(settings);
   // The keep copy stands in for the working copy should the archiver remove
   // or spoil it; an archiver that fails or is killed leaves what was written
@@ -372,12 +390,12 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // it would add nothing: the working copy was never flushed either, and the
   // edit is on the disk once the pack has replaced the archive durably. What
   // a power loss leaves of it is set aside by the next run, never packed.
-  if (!copy_file(work, keep, CopyFlush::NoFlush)) {
+  if (!inside && !copy_file(work, keep, CopyFlush::NoFlush)) {
     keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error(), path);
     return false;
   }
+  const std::string& meant_in = inside ? work : keep;
 
-  std::string archive = build_archive_path(path);
   std::string backup = backup_path(path);
   FileStamp before = stat_file(archive);
   bool have_backup = false;
@@ -387,24 +405,31 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
       keep_edit(settings, path, "the backup " + backup + " is in the way", path);
       return false;
     }
-    // The file at the archive path moves to the backup name, so that
-    // whatever the pack does, the content from before stays in the file it
-    // was on the disk in. An archive is then copied back in its place
-    // (size and time as before) for the pack to update; a plain index file
-    // is not, so that the pack creates the archive. A power loss before
-    // the pack has stored its archive leaves the backup, which the next run
-    // puts back.
+    // The backup is the file that is at the archive path now, under the
+    // backup name, so that whatever the pack does, the content from before
+    // stays in the file it was on the disk in: a second name for the
+    // archive's file where the file system has them, else the file moved.
+    // Unless our own archiver updates it, which only reads it, an archive
+    // is then copied in its place (size and time as before) for the pack to
+    // update. A plain index file is moved, so that the pack creates the
+    // archive. A power loss before the pack has stored its archive leaves
+    // the backup, which the next run puts back.
     std::string head = head_of(archive);
     bool plain = has_index_magic(head);
     lzh_before = looks_like_lzh(head);
-    if (!rename_file(archive, backup)) {
+    bool linked = !plain && link_file(archive, backup);
+    if (!linked && !rename_file(archive, backup)) {
       keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
                 path);
       return false;
     }
-    if (!plain && !(copy_file(backup, archive, CopyFlush::NoFlush) && set_modification_time(archive, before.mtime_ns))) {
+    bool copy_back = !plain && !(inside && linked);
+    bool copied = !copy_back || copy_file(backup, archive, CopyFlush::NoFlush);
+    if (!copied || (copy_back && !set_modification_time(archive, before.mtime_ns))) {
       std::string why = "cannot copy " + backup + " to " + std::string(path) + ": " + last_file_error();
-      bool back = rename_file(backup, archive);
+      // The archive's file keeps its name (the second name goes), or gets
+      // it back.
+      bool back = linked && !copied ? delete_file(backup) : rename_file(backup, archive);
       if (!back) message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
       keep_edit(settings, path, why, back ? path : std::string_view(backup));
       return false;
@@ -414,8 +439,6 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     fault_point("backup");
   }
 
-  auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
-  std::string line = expand_command_template(settings.pack_template, TemplateUse::Pack, archive, work);
   ArchiverRun run = run_archiver_command(words);
   int status = run.status;
   FileStamp after = stat_file(archive);
@@ -424,7 +447,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // archiver's exit status said.
   std::string stored_problem;
   if (status == 0 && written && (lzh_before || is_lzh_file(archive))) {
-    auto meant = read_whole_file(keep);
+    auto meant = read_whole_file(meant_in);
     ArchiveCheck check = meant ? check_packed_archive(archive, *meant)
                                : ArchiveCheck{false, "cannot read " + last_file_error()};
     if (!check.ok) stored_problem = check.problem;
@@ -440,7 +463,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     fault_point("packed");
     if (have_backup) remove_or_say(backup);
     fault_point("cleanup");
-    remove_or_say(keep);
+    if (!inside) remove_or_say(keep);
     if (normal_file_exists(work)) remove_or_say(work);
     return true;
   }
@@ -451,7 +474,13 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
                                              : ", but " + stored_problem) +
                     ")";
   std::string_view before_in = path;
-  if (have_backup) {
+  FileStamp at_backup = have_backup ? stat_file(backup) : FileStamp{};
+  bool still_one_file = at_backup.inode != 0 && after.exists && after.device == at_backup.device &&
+                        after.inode == at_backup.inode;
+  if (still_one_file) {
+    // The pack did not replace the archive's file: its second name goes.
+    if (!delete_file(backup)) message("cannot remove " + last_file_error());
+  } else if (have_backup) {
     if (!rename_file(backup, archive)) {
       message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
       before_in = backup;

@@ -75,6 +75,12 @@ bool normal_file_exists(std::string_view path);
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
+// Gives the file at `from` the second name `to` (a hard link), which must
+// not exist. False where that cannot be done (no links on the file system,
+// or on Windows, where the attributes belong to the file and not to the
+// name); last_file_error says why.
+bool link_file(std::string_view from, std::string_view to);
+
 // Copies the file through a temporary file beside `to`, renamed over it at
 // the end, so a failed copy leaves no half-written destination. The
 // temporary's name begins with copy_temporary_prefix; one that a stopped
@@ -95,6 +101,8 @@ struct FileStamp {
   bool exists = false;
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
+  // Which file it is, where names can share a file (POSIX); 0 on Windows.
+  std::uint64_t device = 0, inode = 0;
 };
 FileStamp stat_file(std::string_view path);
 

@@ -285,6 +285,19 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool link_file(std::string_view from, std::string_view to) {
+  auto a = resolve(from);
+  if (!a) return false;
+  auto b = resolve(to);
+  if (!b) return false;
+  if (::link(a->c_str(), b->c_str()) != 0) {
+    fail_errno(to);
+    return false;
+  }
+  note_file_added(*b);
+  return true;
+}
+
 bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   auto src = open_file(from, OpenMode::Read);
   if (!src) return false;
@@ -366,6 +379,8 @@ FileStamp stat_file(std::string_view path) {
   stamp.exists = true;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
   stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
   return stamp;
 }
 

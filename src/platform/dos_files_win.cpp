@@ -347,6 +347,15 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
+// A second name would share the file's attributes: a hidden backup name
+// would hide the file under its own name too. The caller moves and copies
+// instead.
+bool link_file(std::string_view from, std::string_view to) {
+  (void)from;
+  fail(to, "no second name is given to a file on Windows");
+  return false;
+}
+
 bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   auto src = open_file(from, OpenMode::Read);
   if (!src) return false;

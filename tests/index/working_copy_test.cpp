@@ -577,6 +577,43 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
   }
 }
 
+// Our own archiver runs inside and updates the archive through its
+// backup's second name: one that refuses the pack (the archive was spoiled
+// while the editor held the file) leaves the archive as it found it, and
+// only the edit is set aside. One that stores it leaves the archive in a
+// file of its own and nothing beside it.
+TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
+  make_archive(target, original, dir);
+  auto stream = open_index_file(settings, target);
+  ASSERT_TRUE(stream);
+  write_bytes(target, "spoiled while the editor held it");
+  IndexHeader header;
+  read_index_header(*stream, header);
+  header.room_number = 12;
+  write_index_header(*stream, header);
+  bool ok = true;
+  std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(read_bytes(target), "spoiled while the editor held it");
+  EXPECT_EQ(read_bytes(aside(1)), edited);
+  EXPECT_NE(err.find("veldmor-lzh: " + target), std::string::npos) << err;
+  EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+
+  std::filesystem::remove(target);
+  make_archive(target, original, dir);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  ASSERT_TRUE(edit(12));
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(archive_content(target), edited);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+}
+
 // A failed pack whose backup cannot be put back (the archiver left a file
 // that may not be replaced): the messages say where the content from before
 // is, and the next open brings it back.
