@@ -20,15 +20,6 @@ using test::write_bytes;
 const std::string veldmor_lzh = VELDMOR_LZH_BINARY;
 const std::string build_dir = std::filesystem::path(veldmor_lzh).parent_path().string();
 
-struct PathFirst {
-  std::string saved;
-  explicit PathFirst(const std::string& dirs) {
-    const char* old = std::getenv("PATH");
-    saved = old != nullptr ? old : "/usr/bin:/bin";
-    ::setenv("PATH", (dirs + ":" + saved).c_str(), 1);
-  }
-  ~PathFirst() { ::setenv("PATH", saved.c_str(), 1); }
-};
 
 struct Outcome {
   ArchiverRun run;
@@ -67,7 +58,7 @@ struct ArchiverCommand : ::testing::Test {
 // own: the same exit status and the same messages. A redirection makes the
 // line run as a program, so the same line with ">NUL" is the comparison.
 TEST_F(ArchiverCommand, OwnArchiverRunsInsideWithTheProgramsStatusAndMessages) {
-  PathFirst path(build_dir);
+  test::PathInFront path(build_dir);
   const std::string lines[] = {
       "veldmor-lzh t " + archive,
       "veldmor-lzh t " + (dir / "MISSING.IDX"),
@@ -106,13 +97,13 @@ TEST_F(ArchiverCommand, OtherProgramOfTheSameNameRunsOnItsOwn) {
   ASSERT_EQ(::chmod((other + "/veldmor-lzh").c_str(), 0755), 0);
 
   {
-    PathFirst path(linked + ":" + build_dir);
+    test::PathInFront path(linked + ":" + build_dir);
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_TRUE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 0) << o.err;
   }
   {
-    PathFirst path(other + ":" + build_dir);
+    test::PathInFront path(other + ":" + build_dir);
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_FALSE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 7);

@@ -121,15 +121,6 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 using Names = std::vector<std::string>;
 
-struct PathGuard {
-  std::string saved;
-  explicit PathGuard(const std::string& prepend) {
-    const char* old = std::getenv("PATH");
-    saved = old != nullptr ? old : "/usr/bin:/bin";
-    ::setenv("PATH", (prepend + ":" + saved).c_str(), 1);
-  }
-  ~PathGuard() { ::setenv("PATH", saved.c_str(), 1); }
-};
 
 struct ArchivedIndex : ::testing::Test {
   TempDir dir;
@@ -140,7 +131,7 @@ struct ArchivedIndex : ::testing::Test {
   std::string original = index_file("original");
   std::string edited = with_room(original, 12);
   SuiteSettings settings;
-  PathGuard path{std::filesystem::path(veldmor_lzh).parent_path().string() + ":" + bin};
+  test::PathInFront path{std::filesystem::path(veldmor_lzh).parent_path().string() + ":" + bin};
 
   void SetUp() override {
     test::make_dir(log);
@@ -181,6 +172,24 @@ std::string captured_stderr_of(const std::function<void()>& fn) {
   fn();
   console_flush();
   return ::testing::internal::GetCapturedStderr();
+}
+
+struct Closed {
+  bool ok = false;
+  std::string err;
+};
+
+// The editor's part once the file is open: the room number set and the
+// header written back, then the close, with what it said on standard error.
+Closed set_room_and_close(const SuiteSettings& settings, DosFile& stream, const std::string& file,
+                          std::int16_t room) {
+  IndexHeader header;
+  read_index_header(stream, header);
+  header.room_number = room;
+  write_index_header(stream, header);
+  Closed closed;
+  closed.err = captured_stderr_of([&] { closed.ok = close_index_file(settings, &stream, file); });
+  return closed;
 }
 
 TEST_F(ArchivedIndex, PlainTargetGoesIntoArchivedFormAndComesBackForTheNextEdit) {
@@ -552,12 +561,7 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       auto stream = open_index_file(settings, target);
       ASSERT_TRUE(stream);
       settings.pack_template = "badpack $z $f";
-      IndexHeader header;
-      read_index_header(*stream, header);
-      header.room_number = 12;
-      write_index_header(*stream, header);
-      bool ok = true;
-      std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+      auto [ok, err] = set_room_and_close(settings, *stream, target, 12);
       EXPECT_FALSE(ok);
       EXPECT_EQ(read_bytes(target), target_before);
       // The pack worked on a copy: the original is back in the file it was
@@ -587,12 +591,7 @@ TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
   auto stream = open_index_file(settings, target);
   ASSERT_TRUE(stream);
   write_bytes(target, "spoiled while the editor held it");
-  IndexHeader header;
-  read_index_header(*stream, header);
-  header.room_number = 12;
-  write_index_header(*stream, header);
-  bool ok = true;
-  std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+  auto [ok, err] = set_room_and_close(settings, *stream, target, 12);
   EXPECT_FALSE(ok);
   EXPECT_EQ(read_bytes(target), "spoiled while the editor held it");
   EXPECT_EQ(read_bytes(aside(1)), edited);
@@ -624,12 +623,7 @@ TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs
   auto stream = open_index_file(settings, target);
   ASSERT_TRUE(stream);
   settings.pack_template = "lockpack $z $f";
-  IndexHeader header;
-  read_index_header(*stream, header);
-  header.room_number = 12;
-  write_index_header(*stream, header);
-  bool ok = true;
-  std::string err = captured_stderr_of([&] { ok = close_index_file(settings, &*stream, target); });
+  auto [ok, err] = set_room_and_close(settings, *stream, target, 12);
   EXPECT_FALSE(ok);
   EXPECT_EQ(read_bytes(backup()), target_before);
   EXPECT_EQ(read_bytes(aside(1)), edited);

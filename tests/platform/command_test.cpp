@@ -30,25 +30,6 @@ void write_script(const std::string& path, const std::string& body) {
   ::chmod(path.c_str(), 0755);
 }
 
-// PATH of the test process for one test, put back afterwards.
-struct PathGuard {
-  std::string saved;
-  bool had = false;
-  explicit PathGuard(const std::string& prepend) {
-    const char* old = std::getenv("PATH");
-    had = old != nullptr;
-    saved = had ? old : "";
-    std::string value = prepend + (had ? ":" + saved : "");
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~PathGuard() {
-    if (had) {
-      ::setenv("PATH", saved.c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-  }
-};
 
 struct CommandRun : ::testing::Test {
   TempDir dir;
@@ -62,7 +43,7 @@ struct CommandRun : ::testing::Test {
 };
 
 TEST_F(CommandRun, HostileFileNameReachesTheProgramAsOneArgument) {
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   std::string hostile = "a b'\"; touch PWNED1 $(touch PWNED2) `touch PWNED3` | & x";
   test::make_dir(dir / "sub");
   write_bytes(dir / "sub" + "/" + hostile, "data");
@@ -85,7 +66,7 @@ TEST_F(CommandRun, HostileFileNameReachesTheProgramAsOneArgument) {
 }
 
 TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   write_script(bin + "/Mixed", "exit 4\n");
   write_script(bin + "/mixed", "exit 5\n");
   write_script(bin + "/plain.com", "exit 6\n");
@@ -107,7 +88,7 @@ TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
 }
 
 TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   ::testing::internal::CaptureStderr();
   int status = run_line("NOSUCHPROG a b");
   console_flush();
@@ -135,7 +116,7 @@ TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
 // dispositions are as they were once the program has ended.
 TEST_F(CommandRun, ProgramStartsWithCleanSignalsAndThisProcessKeepsItsOwn) {
   write_script(bin + "/sigstate", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$ARGS_OUT\"\n");
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   sigset_t held;
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&held, sig);
@@ -171,7 +152,7 @@ TEST_F(CommandRun, ProgramStartsWithCleanSignalsAndThisProcessKeepsItsOwn) {
 
 TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
   write_script(bin + "/echoer", "echo out-line\ncat\n");
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   write_bytes(dir / "in.txt", "from-input\n");
   std::string out = dir / "out.txt";
   EXPECT_EQ(run_line("echoer <" + dir / "in.txt" + " >" + out), 0);
@@ -196,7 +177,7 @@ TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
 
 TEST_F(CommandRun, OutputIsNeverRedirectedOntoAReadOnlyFile) {
   write_script(bin + "/echoer", "echo out-line\n");
-  PathGuard path(bin);
+  test::PathInFront path(bin);
   std::string locked = dir / "LOCKED.TXT";
   for (const char* sign : {">", ">>"}) {
     SCOPED_TRACE(sign);

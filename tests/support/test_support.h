@@ -51,6 +51,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 void set_env(const std::string& name, const std::optional<std::string>& value);
 std::optional<std::string> get_env(const std::string& name);
 
+// PATH of the test process with `dirs` (':'-separated) in front, put back
+// when it goes (POSIX).
+struct PathInFront {
+  explicit PathInFront(const std::string& dirs);
+  ~PathInFront();
+  PathInFront(const PathInFront&) = delete;
+  PathInFront& operator=(const PathInFront&) = delete;
+  std::optional<std::string> saved;
+};
+
 // The first executable of that name along PATH, or empty.
 std::string find_on_path(const std::string& name);
 

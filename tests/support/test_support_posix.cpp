@@ -33,6 +33,12 @@ std::optional<std::string> get_env(const std::string& name) {
   return std::string(value);
 }
 
+PathInFront::PathInFront(const std::string& dirs) : saved(get_env("PATH")) {
+  set_env("PATH", dirs + ":" + saved.value_or("/usr/bin:/bin"));
+}
+
+PathInFront::~PathInFront() { set_env("PATH", saved); }
+
 std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream entries(path ? path : "");
