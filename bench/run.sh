@@ -13,11 +13,13 @@
 #
 #   bench/run.sh                     everything
 #   BENCH_SIZES="100 1000" bench/run.sh
+#   BENCH_DATA=/dev/shm/vb bench/run.sh   the data sets elsewhere (another
+#                                         file system)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/bench
-data=$build/data
+data=${BENCH_DATA:-$build/data}
 runs=${BENCH_RUNS:-7}
 sizes=${BENCH_SIZES-"100 1000 10000"}
 archived_sizes=${BENCH_ARCHIVED_SIZES-"30 300 3000"}
@@ -176,7 +178,7 @@ expect_clean() {
   fi
 }
 
-declare -A a_ms af_ms a_rss
+declare -A a_ms af_ms a_rss a_first
 for n in $archived_sizes; do
   echo "bench: archived, N = $n" >&2
   set_dir=$data/a$n
@@ -185,7 +187,9 @@ for n in $archived_sizes; do
   "$build/bench_generate" set "$plain_dir" "$n"
   tmp=$build/times
   rm -rf "$tmp" && mkdir -p "$tmp"
-  run_veldmor "$set_dir" "$set_dir/LOG" /dev/null "$veldmor" -t '*.IDX'
+  # The warm-up is the first run over the freshly made set; it is reported
+  # too, as repeated runs make and remove many files in a short time.
+  run_veldmor "$set_dir" "$set_dir/LOG" "$tmp/archived_first" "$veldmor" -t '*.IDX'
   run_once "$plain_dir/LOG" /dev/null "$floor" "$plain_dir/AIR/CRAFT.DAT" "$plain_dir/SIGN" "$plain_dir/LOG"
   if [ "$(archived_headers_sum "$set_dir")" != "$(headers_sum "$plain_dir")" ]; then
     echo "bench: VELDMOR's archived headers differ from the floor's at N = $n" >&2
@@ -200,6 +204,7 @@ for n in $archived_sizes; do
   expect_clean "$set_dir"
   a_ms[$n]=$(cut -d' ' -f1 "$tmp/archived" | median)
   a_rss[$n]=$(cut -d' ' -f2 "$tmp/archived" | median)
+  a_first[$n]=$(cut -d' ' -f1 "$tmp/archived_first")
   af_ms[$n]=$(cut -d' ' -f1 "$tmp/afloor" | median)
 done
 
@@ -319,11 +324,11 @@ fi
     printf "| interactive path, one file, answers on standard input | %.1f ms (floor %.1f ms), peak RSS %.1f MB |\n", t, f, r / 1024 }'
   echo
   if [ -n "$archived_sizes" ]; then
-    echo "| N archived files | veldmor -t (ms) | archived floor (ms) | veldmor / floor | per file (ms) | floor per file (ms) | peak RSS (MB) |"
-    echo "|---:|---:|---:|---:|---:|---:|---:|"
+    echo "| N archived files | veldmor -t (ms) | archived floor (ms) | veldmor / floor | per file (ms) | floor per file (ms) | first run on the fresh set (ms, / floor) | peak RSS (MB) |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
     for n in $archived_sizes; do
-      awk -v n="$n" -v v="${a_ms[$n]}" -v f="${af_ms[$n]}" -v r="${a_rss[$n]}" 'BEGIN {
-        printf "| %d | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f |\n", n, v, f, v / f, v / n, f / n, r / 1024 }'
+      awk -v n="$n" -v v="${a_ms[$n]}" -v f="${af_ms[$n]}" -v r="${a_rss[$n]}" -v w="${a_first[$n]}" 'BEGIN {
+        printf "| %d | %.0f | %.0f | %.2f | %.2f | %.2f | %.0f, %.2f | %.1f |\n", n, v, f, v / f, v / n, f / n, w, w / f, r / 1024 }'
     done
     echo
     set -- $archived_sizes
@@ -335,6 +340,12 @@ fi
         m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
         printf "| per file, veldmor / archived floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
         printf "| marginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
+          n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
+      awk -v n1="$1" -v n2="$2" -v n3="$3" -v t1="${a_first[$1]}" -v t2="${a_first[$2]}" -v t3="${a_first[$3]}" \
+          -v f3="${af_ms[$3]}" 'BEGIN {
+        m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
+        printf "| first run on the fresh set: per file / archived floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
+        printf "| first run on the fresh set: marginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
           n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
     fi
     eval "last=\${$#}"
