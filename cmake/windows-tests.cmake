@@ -19,6 +19,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/dos_wildcard_test.cpp
   platform/fault_hook_test.cpp
   platform/host_path_split_test.cpp
+  platform/program_file_test.cpp
   support/test_support.cpp
   support/dialogue_texts.cpp
   support/file_bytes.cpp
