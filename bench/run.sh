@@ -292,6 +292,17 @@ if [ -n "$targets_n" ]; then
   t_plain=$(cut -d' ' -f1 "$tmp/targets-plain" | median)
 fi
 
+# The two archived targets' lines: LABEL, the times at the three sizes,
+# then the three sizes; the floor is that of the largest set.
+archived_targets() {
+  awk -v label="$1" -v t1="$2" -v t2="$3" -v t3="$4" -v n1="$5" -v n2="$6" -v n3="$7" \
+      -v f3="${af_ms[$7]}" 'BEGIN {
+    m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
+    printf "| %sper file, veldmor / archived floor at N = %d | %.2f× | 1.5× | %s |\n", label, n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
+    printf "| %smarginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
+      label, n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
+}
+
 {
   echo "| N files | veldmor -t (ms) | floor (ms) | veldmor / floor | per file (µs) | peak RSS (MB) |"
   echo "|---:|---:|---:|---:|---:|---:|"
@@ -335,18 +346,8 @@ fi
     echo "| target (archived) | measured | limit | |"
     echo "|---|---:|---:|---|"
     if [ $# -ge 3 ]; then
-      awk -v n1="$1" -v n2="$2" -v n3="$3" -v t1="${a_ms[$1]}" -v t2="${a_ms[$2]}" -v t3="${a_ms[$3]}" \
-          -v f3="${af_ms[$3]}" 'BEGIN {
-        m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
-        printf "| per file, veldmor / archived floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
-        printf "| marginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
-          n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
-      awk -v n1="$1" -v n2="$2" -v n3="$3" -v t1="${a_first[$1]}" -v t2="${a_first[$2]}" -v t3="${a_first[$3]}" \
-          -v f3="${af_ms[$3]}" 'BEGIN {
-        m1 = (t2 - t1) / (n2 - n1); m2 = (t3 - t2) / (n3 - n2)
-        printf "| first run on the fresh set: per file / archived floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
-        printf "| first run on the fresh set: marginal per file, %d→%d vs %d→%d | %.2f vs %.2f ms = %.2f× | 1.2× | %s |\n",
-          n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED") }'
+      archived_targets "" "${a_ms[$1]}" "${a_ms[$2]}" "${a_ms[$3]}" "$@"
+      archived_targets "first run on the fresh set: " "${a_first[$1]}" "${a_first[$2]}" "${a_first[$3]}" "$@"
     fi
     eval "last=\${$#}"
     awk -v r="${a_rss[$last]}" -v l="$lzh_rss" -v n="$last" 'BEGIN {

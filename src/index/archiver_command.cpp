@@ -21,30 +21,26 @@ const std::optional<std::string>& installed_archiver() {
   return path;
 }
 
-// The arguments for veldmor-lzh when the line names this installation's.
-std::optional<std::vector<std::string>> own_archiver_arguments(const std::vector<CommandWord>& words) {
-  const auto& own = installed_archiver();
-  if (!own) return std::nullopt;
-  auto call = program_call(words);
-  if (!call || !same_file(call->program, *own)) return std::nullopt;
-  return std::move(call->args);
-}
-
 }  // namespace
 
-ArchiverRun run_archiver_command(const std::vector<CommandWord>& words) {
-  if (auto args = own_archiver_arguments(words)) {
+ArchiverCommand archiver_command(std::vector<CommandWord> words) {
+  ArchiverCommand command{std::move(words), std::nullopt};
+  const auto& own = installed_archiver();
+  if (!own) return command;
+  auto call = program_call(command.words);
+  if (call && same_file(call->program, *own)) command.inside = std::move(call->args);
+  return command;
+}
+
+ArchiverRun run_archiver_command(const ArchiverCommand& command) {
+  if (command.inside) {
     // Counted as a program start, as when it runs on its own.
     fault_point("running");
-    int status = run_lzh_tool(*args);
+    int status = run_lzh_tool(*command.inside);
     distrust_directory_cache();
     return {status, true};
   }
-  return {run_command(words), false};
-}
-
-bool archiver_runs_inside(const std::vector<CommandWord>& words) {
-  return own_archiver_arguments(words).has_value();
+  return {run_command(command.words), false};
 }
 
 }  // namespace veldmor

@@ -6,11 +6,23 @@
 // with a redirection, runs as a program of its own (run_command).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/command_words.h"
 
 namespace veldmor {
+
+// A command line for the archiver, looked at once: whether it runs inside.
+struct ArchiverCommand {
+  std::vector<CommandWord> words;
+  // Our own archiver's arguments when the line runs it inside; none when
+  // the line runs as a program of its own.
+  std::optional<std::vector<std::string>> inside;
+};
+
+ArchiverCommand archiver_command(std::vector<CommandWord> words);
 
 struct ArchiverRun {
   int status = 0;  // the exit status
@@ -19,9 +31,6 @@ struct ArchiverRun {
   bool own_archiver = false;
 };
 
-ArchiverRun run_archiver_command(const std::vector<CommandWord>& words);
-
-// Whether run_archiver_command would run the line inside this process.
-bool archiver_runs_inside(const std::vector<CommandWord>& words);
+ArchiverRun run_archiver_command(const ArchiverCommand& command);
 
 }  // namespace veldmor

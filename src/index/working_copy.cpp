@@ -253,7 +253,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   std::string archive = build_archive_path(path);
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_archiver_command(words).status;
+  int status = run_archiver_command(archiver_command(std::move(words))).status;
   if (!normal_file_exists(work)) {
     // A damaged archive is named as such, whatever the archiver said.
     std::string damage;
@@ -377,12 +377,13 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // leave the target path without its content for a moment.
   StopSignalHold hold;
   std::string archive = build_archive_path(path);
-  auto words = expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work);
+  ArchiverCommand pack =
+      archiver_command(expand_command_words(settings.pack_template, TemplateUse::Pack, archive, work));
   std::string line = expand_command_template(settings.pack_template, TemplateUse::Pack, archive, work);
   // Our own archiver, run inside, neither changes nor removes the file it
   // stores, nor writes into the archive it updates: it writes a new archive
   // and renames it into place.
-  const bool inside = archiver_runs_inside(words);
+  const bool inside = pack.inside.has_value();
   std::string keep = keep_path(settings);
   // The keep copy stands in for the working copy should the archiver remove
   // or spoil it; an archiver that fails or is killed leaves what was written
@@ -439,7 +440,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     fault_point("backup");
   }
 
-  ArchiverRun run = run_archiver_command(words);
+  ArchiverRun run = run_archiver_command(pack);
   int status = run.status;
   FileStamp after = stat_file(archive);
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);

@@ -29,7 +29,7 @@ struct Outcome {
 Outcome run_line(const std::string& line) {
   Outcome o;
   ::testing::internal::CaptureStderr();
-  o.run = run_archiver_command(split_command_words(line));
+  o.run = run_archiver_command(archiver_command(split_command_words(line)));
   console_flush();
   o.err = ::testing::internal::GetCapturedStderr();
   forget_directory_cache();
