@@ -85,7 +85,7 @@ TEST(WindowsProgram, ALineBeginningWithCtrlZEndsTheInput) {
 
 // Starts the program with a wide command line, as Windows gives it, and
 // returns its exit code and standard error.
-std::pair<DWORD, std::string> run_wide(const std::string& binary, const std::wstring& arguments) {
+std::pair<DWORD, std::string> run_wide_once(const std::string& binary, const std::wstring& arguments) {
   auto program = cp932_to_wide(binary);
   if (!program) return {255, "no program"};
   std::wstring command_line = L"\"" + *program + L"\" " + arguments;
@@ -121,6 +121,18 @@ std::pair<DWORD, std::string> run_wide(const std::string& binary, const std::wst
   }
   ::CloseHandle(read_end);
   return {code, err};
+}
+
+// A loaded wine now and then fails to start a program, which then ends
+// with 255 and says nothing; the programs under test never end so. Such a
+// start is tried again (three tries in all).
+std::pair<DWORD, std::string> run_wide(const std::string& binary, const std::wstring& arguments) {
+  auto result = run_wide_once(binary, arguments);
+  for (int attempt = 1; attempt < 3 && result.first == 255 && result.second.empty(); ++attempt) {
+    ::Sleep(200);
+    result = run_wide_once(binary, arguments);
+  }
+  return result;
 }
 
 TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefusedUnderTheProgramsName) {
