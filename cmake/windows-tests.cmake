@@ -24,6 +24,7 @@ set(VELDMOR_PORTABLE_TESTS
   support/dialogue_texts.cpp
   support/file_bytes.cpp
   text/char_class_test.cpp
+  text/escaped_text_test.cpp
   text/leading_decimal_test.cpp
   text/little_endian_test.cpp
   text/sjis_texts_test.cpp

@@ -59,7 +59,7 @@ MemberPick pick_index_member(const LzhArchive& archive) {
                         std::string(index_member_name)};
 }
 
-std::string member_label(const LzhMember& m) { return "the member " + m.name; }
+std::string member_label(const LzhMember& m) { return "the member " + lzh_member_path(m); }
 
 }  // namespace
 

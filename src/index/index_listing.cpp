@@ -7,6 +7,7 @@
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "text/escaped_text.h"
 #include "text/program_message.h"
 #include "text/sjis.h"
 
@@ -25,17 +26,6 @@ constexpr char mark_changes = '*';
 constexpr char mark_same = '=';
 constexpr char mark_nothing = '-';
 constexpr char mark_not_index = '!';
-
-// The second byte of a double-byte character: 0x40-0x7E or 0x80-0xFC.
-bool is_sjis_trail_byte(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
-std::string hex_escape(unsigned char b) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  return std::string{'\\', 'x', digits[b >> 4], digits[b & 0x0F]};
-}
 
 std::string_view kind_word(ForumKind kind) {
   switch (kind) {
@@ -91,45 +81,6 @@ TitlePreview preview_title_of(const SuiteSettings& settings, const IndexHeader& 
 }
 
 }  // namespace
-
-std::string escape_listing_field(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    auto b = static_cast<unsigned char>(c);
-    if (is_sjis_lead_byte(c)) {
-      if (i + 1 < bytes.size() && is_sjis_trail_byte(bytes[i + 1])) {
-        out += c;
-        out += bytes[++i];
-      } else {
-        out += hex_escape(b);
-      }
-      continue;
-    }
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          out += hex_escape(b);
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
 
 std::string list_index_file(const SuiteSettings& settings, std::string_view open_path, bool preview_title) {
   std::string name = escape_listing_field(settings.target_path);

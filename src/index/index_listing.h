@@ -21,13 +21,6 @@
 
 namespace veldmor {
 
-// A field's bytes with every byte that could break the line or the fields
-// written as an escape: tab \t, line feed \n, carriage return \r, backslash
-// \\, any other control byte and the first byte of a double-byte character
-// that has no second byte \xHH. Double-byte characters stay whole, also
-// those whose second byte is 0x5C.
-std::string escape_listing_field(std::string_view bytes);
-
 // The listing line (with its line end) of the file at `open_path`, whose bare
 // name settings.target_path holds; read_craft_dat has run for it.
 // `preview_title`: with the mark and the title that -t would write.

@@ -27,7 +27,6 @@ constexpr std::string_view working_copy_name = "QORVIND.$$$";
 constexpr std::string_view set_aside_stem = "QORVIND.";
 constexpr int set_aside_first = 1;
 constexpr int set_aside_last = 999;
-constexpr std::string_view backup_suffix = ".veldmor-backup";
 // The copy of the working copy kept while the pack runs, so that the edit
 // survives an archiver that removes or spoils its input.
 constexpr std::string_view keep_name = ".QORVIND.$$$.veldmor-keep";
@@ -499,12 +498,6 @@ std::string working_copy_path(const SuiteSettings& settings) { return settings.w
 
 std::string set_aside_path(const SuiteSettings& settings, int number) {
   return settings.work_dir + std::string(set_aside_stem) + three_digits(number);
-}
-
-std::string backup_path(std::string_view target_path) {
-  PathParts parts = split_path_whole(target_path);
-  std::string bare = parts.name + (parts.ext == "." ? "" : parts.ext);
-  return parts.drive + parts.dir + "." + bare + std::string(backup_suffix);
 }
 
 SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "config/suite_settings.h"
+#include "index/backup_name.h"
 #include "platform/dos_files.h"
 
 namespace veldmor {
@@ -61,10 +62,6 @@ std::string working_copy_path(const SuiteSettings& settings);
 
 // `work_dir` followed by "QORVIND." and the number in three digits.
 std::string set_aside_path(const SuiteSettings& settings, int number);
-
-// The hidden backup beside the target: ".NAME.EXT.veldmor-backup" in the
-// target's directory. Names beginning with '.' are never met by a search.
-std::string backup_path(std::string_view target_path);
 
 enum class SetAsideOutcome {
   NothingThere,  // no working copy was present

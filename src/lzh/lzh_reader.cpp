@@ -8,6 +8,7 @@
 #include <lhasa.h>
 
 #include "platform/dos_files.h"
+#include "text/escaped_text.h"
 #include "text/little_endian.h"
 #include "text/sjis.h"
 
@@ -367,8 +368,8 @@ std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_
 }
 
 std::string lzh_member_path(const LzhMember& member) {
-  if (member.directory.empty()) return member.name;
-  return member.directory + "/" + member.name;
+  if (member.directory.empty()) return escape_listing_field(member.name);
+  return escape_listing_field(member.directory + "/" + member.name);
 }
 
 }  // namespace veldmor

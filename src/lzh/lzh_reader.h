@@ -29,7 +29,8 @@ struct LzhMember {
 };
 
 // The member's stored directory and name joined by '/', for messages and
-// listings.
+// listings: control bytes and '\' escaped as in escape_listing_field, so
+// that no name can act on the terminal.
 std::string lzh_member_path(const LzhMember& member);
 
 // True when the bytes (the start of a file) begin with an LZH member header.

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "index/backup_name.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_writer.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/durable_files.h"
+#include "text/escaped_text.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -23,7 +25,9 @@ const char usage_text[] =
     "  a, u  ARCHIVE FILE...  store the files, replacing members of the same name\n"
     "  l, v  ARCHIVE          list the members\n"
     "  t     ARCHIVE          test every member's CRC\n"
-    "Switches (-x or /x) are accepted and ignored.\n";
+    "Switches (-x or /x):\n"
+    "  -o     e, x: overwrite files that exist in DIR (without it, nothing is extracted then)\n"
+    "Other switches are accepted and ignored.\n";
 
 int report(int code, const std::string& message) {
   console_err(std::string(program) + ": " + message + "\n");
@@ -58,12 +62,14 @@ std::string join(std::string_view dir, std::string_view name) {
 
 // A member's name may only name a file in DIR itself: no separator, drive,
 // control character, "." or "..". A '\' may be the second byte of a
-// double-byte character.
+// double-byte character, which both hosts' path layers take it for; a lead
+// byte hides only a byte that can be a second byte, so a '/', ':' or
+// control byte after one is still seen.
 bool safe_member_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char b = static_cast<unsigned char>(name[i]);
-    if (is_sjis_lead_byte(b)) {
+    if (is_sjis_lead_byte(b) && i + 1 < name.size() && is_sjis_trail_byte(name[i + 1])) {
       ++i;
       continue;
     }
@@ -72,16 +78,29 @@ bool safe_member_name(std::string_view name) {
   return true;
 }
 
-// The layer's last error, naming `shown` in place of the temporary file.
-std::string file_error_as(std::string_view shown, std::string_view temp) {
-  std::string error = last_file_error();
-  std::string prefix = std::string(temp) + ": ";
-  if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+// An error of the layer, which begins with the path it was given (`path`
+// or `other`), naming `shown` instead: a member's destination with its name
+// escaped in place of the raw name or of a temporary file.
+std::string named_as(std::string error, std::string_view shown, std::string_view path, std::string_view other = {}) {
+  for (std::string_view given : {path, other}) {
+    if (given.empty()) continue;
+    std::string prefix = std::string(given) + ": ";
+    if (error.compare(0, prefix.size(), prefix) == 0) {
+      error.erase(0, prefix.size());
+      break;
+    }
+  }
   return std::string(shown) + ": " + error;
+}
+
+// The layer's last error, naming `shown` in place of `path` or `other`.
+std::string file_error_as(std::string_view shown, std::string_view path, std::string_view other = {}) {
+  return named_as(last_file_error(), shown, path, other);
 }
 
 struct CommandLine {
   char command = 0;
+  bool overwrite = false;  // -o: extraction may replace existing files
   std::vector<std::string> operands;  // the archive, then DIR or FILEs
 };
 
@@ -103,7 +122,10 @@ std::optional<CommandLine> parse(const std::vector<std::string>& args, std::stri
         switches = false;
         continue;
       }
-      if (is_switch(arg)) continue;
+      if (is_switch(arg)) {
+        if (arg.size() == 2 && ascii_lower(arg[1]) == 'o') line.overwrite = true;
+        continue;
+      }
     }
     if (line.command == 0) {
       if (arg.size() != 1 || std::string_view("exaulvt").find(ascii_lower(arg[0])) == std::string_view::npos) {
@@ -244,19 +266,22 @@ bool reads_back_as(const std::string& path, std::string_view expected, std::stri
 // Writes `bytes` to a new temporary file beside `destination`, flushed to
 // the disk when `durable`, and read back; the temporary's path, or none with
 // the file removed.
-std::optional<std::string> write_temp_beside(const std::string& destination, std::string_view bytes,
-                                             std::optional<std::uint32_t> bits, bool durable,
-                                             std::string& error) {
+std::optional<std::string> write_temp_beside(const std::string& destination, const std::string& shown,
+                                             std::string_view bytes, std::optional<std::uint32_t> bits,
+                                             bool durable, std::string& error) {
   auto temp = create_temp_beside(destination, lzh_temporary_prefix, &error);
-  if (!temp) return std::nullopt;
+  if (!temp) {
+    error = named_as(error, shown, destination);
+    return std::nullopt;
+  }
   bool ok = write_file(temp->file, bytes);
-  if (!ok) error = file_error_as(destination, temp->path);
+  if (!ok) error = file_error_as(shown, temp->path);
   if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
   if (ok && durable) ok = sync_file(temp->file, &error);
   bool closed = close_file(temp->file);
   if (ok && !closed) {
     ok = false;
-    error = file_error_as(destination, temp->path);
+    error = file_error_as(shown, temp->path);
   }
   if (ok) ok = reads_back_as(temp->path, bytes, error);
   if (!ok) {
@@ -266,18 +291,85 @@ std::optional<std::string> write_temp_beside(const std::string& destination, std
   return temp->path;
 }
 
-int extract_command(const std::string& archive_path, const std::string& dir) {
+// A member on its way to DIR: decoded, written under a temporary name, then
+// renamed into place.
+struct Extracted {
+  std::string destination;  // DIR and the member's name
+  std::string shown;        // the same with the name escaped, for messages
+  std::string data;
+  std::string temp;         // the new file, until it is renamed into place
+  std::string replaced;     // with -o: the file from before, until the end
+  bool placed = false;      // the new file is at `destination`
+};
+
+void say(const std::string& message) { console_err(std::string(program) + ": " + message + "\n"); }
+
+// Takes back what was done, last first: each new file goes, each file from
+// before gets its name back, every temporary is removed. What cannot be put
+// back is said, with the name that holds the file from before.
+void undo_extraction(std::vector<Extracted>& files) {
+  for (auto f = files.rbegin(); f != files.rend(); ++f) {
+    if (!f->temp.empty() && delete_file(f->temp)) f->temp.clear();
+    if (f->placed) {
+      if (!delete_file(f->destination)) {
+        say(file_error_as(f->shown, f->destination) + "; the file extracted there could not be removed again" +
+            (f->replaced.empty() ? "" : "; the file from before is kept as " + f->replaced));
+        continue;
+      }
+      f->placed = false;
+    }
+    if (!f->replaced.empty()) {
+      if (!rename_file(f->replaced, f->destination)) {
+        say(file_error_as(f->shown, f->destination) + "; the file from before is kept as " + f->replaced);
+        continue;
+      }
+      f->replaced.clear();
+    }
+  }
+}
+
+// Moves the file at f.destination aside under a new hidden name beside it.
+bool move_aside(Extracted& f, std::string& error) {
+  auto aside = create_temp_beside(f.destination, lzh_replaced_prefix, &error);
+  if (!aside) {
+    error = named_as(error, f.shown, f.destination);
+    return false;
+  }
+  bool closed = close_file(aside->file);
+  if (!closed || !rename_file(f.destination, aside->path)) {
+    error = file_error_as(f.shown, f.destination) + " (it could not be moved aside to be replaced)";
+    delete_file(aside->path);
+    return false;
+  }
+  f.replaced = aside->path;
+  return true;
+}
+
+// Why an existing name in DIR cannot take a member with -o, or empty.
+std::string refusal_of_target(const std::string& destination) {
+  switch (name_kind(destination)) {
+    case NameKind::Missing:
+    case NameKind::File:
+      return "";
+    case NameKind::Directory:
+      return "is a directory";
+    case NameKind::Link:
+      return "is a symbolic link, which is not replaced";
+    case NameKind::Other:
+      break;
+  }
+  return "is not a regular file";
+}
+
+int extract_command(const std::string& archive_path, const std::string& dir, bool overwrite) {
   int code = 0;
   auto archive = load(archive_path, code);
   if (!archive) return code;
-  // Every member decoded and checked, and every name found safe, before
-  // anything is written.
-  struct Extracted {
-    std::string destination;
-    std::string data;
-    std::string temp;
-  };
+  // Every member decoded and checked, every name found safe and every target
+  // free (or, with -o, a file that may be replaced) before anything is
+  // written.
   std::vector<Extracted> files;
+  std::vector<std::string> in_the_way;
   for (const LzhMember& m : archive->listed.members) {
     if (m.is_directory) continue;
     if (!safe_member_name(m.name)) {
@@ -286,49 +378,102 @@ int extract_command(const std::string& archive_path, const std::string& dir) {
     for (const LzhMember& other : archive->listed.members) {
       if (&other == &m) break;
       if (!other.is_directory && equals_ascii_nocase(other.name, m.name)) {
-        return report(lzh_exit_damaged, archive_path + ": more than one member is named " + m.name +
+        return report(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
                                             "; extracting both would overwrite one with the other");
       }
     }
     std::string error;
     auto data = extract_lzh_member(archive->bytes, m, &error);
     if (!data) return report(lzh_exit_damaged, archive_path + ": " + error);
-    std::string destination = join(dir, m.name);
-    if (is_read_only_file(destination)) return report(lzh_exit_file, destination + ": file is read-only");
-    files.push_back({destination, std::move(*data), std::string()});
-  }
-  auto remove_temps = [&] {
-    for (auto& f : files) {
-      if (!f.temp.empty()) delete_file(f.temp);
+    Extracted f;
+    f.destination = join(dir, m.name);
+    f.shown = join(dir, lzh_member_path(m));
+    f.data = std::move(*data);
+    if (name_kind(f.destination) != NameKind::Missing) {
+      if (!overwrite) {
+        in_the_way.push_back(f.shown + " exists: member " + lzh_member_path(m) +
+                             " is not extracted over it (-o overwrites)");
+      } else if (std::string why = refusal_of_target(f.destination); !why.empty()) {
+        return report(lzh_exit_damaged, f.shown + ": " + why + "; member " + lzh_member_path(m) +
+                                            " cannot be extracted there, and nothing is");
+      } else if (is_read_only_file(f.destination)) {
+        return report(lzh_exit_file, f.shown + ": file is read-only");
+      }
     }
-  };
+    files.push_back(std::move(f));
+  }
+  if (!in_the_way.empty()) {
+    for (const std::string& line : in_the_way) say(line);
+    return report(lzh_exit_damaged, archive_path + ": nothing is extracted");
+  }
   for (auto& f : files) {
     std::string error;
     // The extracted files are working copies: read back, not flushed; the
     // archive they come from stays.
-    auto temp = write_temp_beside(f.destination, f.data, std::nullopt, false, error);
+    auto temp = write_temp_beside(f.destination, f.shown, f.data, std::nullopt, false, error);
     if (!temp) {
-      remove_temps();
+      undo_extraction(files);
       return report(lzh_exit_file, error);
     }
     f.temp = *temp;
   }
+  // Into place one by one; a rename that fails takes back those before it.
+  // A file that appeared since the check is never replaced without -o.
   for (auto& f : files) {
-    if (!rename_file(f.temp, f.destination)) {
-      std::string error = last_file_error();
-      remove_temps();
-      return report(lzh_exit_file, f.destination + ": could not be put in place (" + error + ")");
+    std::string error;
+    if (overwrite && name_kind(f.destination) != NameKind::Missing && !move_aside(f, error)) {
+      undo_extraction(files);
+      return report(lzh_exit_file, error + "; nothing is extracted");
+    }
+    if (!rename_file_new(f.temp, f.destination)) {
+      error = file_error_as(f.shown, f.destination, f.temp);
+      undo_extraction(files);
+      return report(lzh_exit_file, error + " (it could not be put in place); nothing is extracted");
     }
     f.temp.clear();
+    f.placed = true;
   }
-  return lzh_exit_ok;
+  int result = lzh_exit_ok;
+  for (auto& f : files) {
+    if (!f.replaced.empty() && !delete_file(f.replaced)) {
+      result = report(lzh_exit_file, f.shown + " is extracted, but the file it replaced is left as " + f.replaced +
+                                         ": " + last_file_error());
+    }
+  }
+  return result;
 }
 
-int add_command(const std::string& archive_path, const std::vector<std::string>& paths) {
+// Why the archive's file may not be replaced by a new one under the name
+// `file` (the path given, links followed), or empty. The new archive takes
+// only that one name: any other name (hard link) of the old file would
+// keep the old content. The exception is the backup that a round trip
+// keeps beside its target while the pack runs, which is there to keep the
+// content from before.
+std::string other_names_problem(const std::string& given, const std::string& file) {
+  auto names = name_count(file);
+  if (!names) return last_file_error();
+  std::uint64_t allowed = 1;
+  std::string kept = backup_path(given);
+  if (is_same_file(kept, file)) ++allowed;
+  if (file != given && backup_path(file) != kept && is_same_file(backup_path(file), file)) ++allowed;
+  if (*names <= allowed) return "";
+  return given + ": the archive has " + std::to_string(*names) +
+         " names (hard links); the others would keep the archive from before, so it is not updated";
+}
+
+int add_command(const std::string& archive_given, const std::vector<std::string>& paths) {
+  // An archive reached through a symbolic link is replaced where the link
+  // points; the link stays.
+  auto followed = link_followed_path(archive_given);
+  if (!followed) return report(lzh_exit_file, last_file_error());
+  const std::string& archive_path = *followed;
   LoadedArchive archive;
   std::optional<std::uint32_t> bits;
   if (stat_file(archive_path).exists) {
-    if (is_read_only_file(archive_path)) return report(lzh_exit_file, archive_path + ": file is read-only");
+    if (is_read_only_file(archive_path)) return report(lzh_exit_file, archive_given + ": file is read-only");
+    if (std::string problem = other_names_problem(archive_given, archive_path); !problem.empty()) {
+      return report(lzh_exit_file, problem);
+    }
     int code = 0;
     auto loaded = load(archive_path, code);
     if (!loaded) return code;
@@ -355,12 +500,14 @@ int add_command(const std::string& archive_path, const std::vector<std::string>&
   }
   std::string error;
   auto updated = updated_lzh_archive(archive.bytes, archive.listed, files, &error);
-  if (!updated) return report(lzh_exit_damaged, archive_path + ": " + error);
+  if (!updated) return report(lzh_exit_damaged, archive_given + ": " + error);
   // What was written must read as the archive meant: every member decodes,
   // and each file stored comes back as it is.
   LzhArchive check = check_lzh_bytes(*updated);
-  if (!check.ok) return report(lzh_exit_damaged, archive_path + ": the new archive does not read back: " + check.error);
-  auto temp = write_temp_beside(archive_path, *updated, bits, true, error);
+  if (!check.ok) {
+    return report(lzh_exit_damaged, archive_given + ": the new archive does not read back: " + check.error);
+  }
+  auto temp = write_temp_beside(archive_path, archive_given, *updated, bits, true, error);
   if (!temp) return report(lzh_exit_file, error);
   auto fail_with_temp = [&](const std::string& why) {
     delete_file(*temp);
@@ -372,10 +519,12 @@ int add_command(const std::string& archive_path, const std::vector<std::string>&
       if (!m.is_directory && equals_ascii_nocase(m.name, f.name)) stored = &m;
     }
     auto data = stored ? extract_lzh_member(*updated, *stored, &error) : std::nullopt;
-    if (!data || *data != f.data) return fail_with_temp(archive_path + ": " + f.name + " does not read back as stored");
+    if (!data || *data != f.data) {
+      return fail_with_temp(archive_given + ": " + escape_listing_field(f.name) + " does not read back as stored");
+    }
   }
   if (!rename_file(*temp, archive_path)) {
-    return fail_with_temp(archive_path + ": could not be replaced (" + last_file_error() + ")");
+    return fail_with_temp(archive_given + ": could not be replaced (" + last_file_error() + ")");
   }
   if (!sync_directory_of(archive_path, &error)) return report(lzh_exit_file, error);
   return lzh_exit_ok;
@@ -394,7 +543,8 @@ int run_lzh_tool(const std::vector<std::string>& args) {
   switch (line->command) {
     case 'e':
     case 'x':
-      return extract_command(archive, line->operands.size() > 1 ? line->operands[1] : std::string());
+      return extract_command(archive, line->operands.size() > 1 ? line->operands[1] : std::string(),
+                             line->overwrite);
     case 'a':
     case 'u':
       return add_command(archive, std::vector<std::string>(line->operands.begin() + 1, line->operands.end()));

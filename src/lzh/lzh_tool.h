@@ -5,8 +5,10 @@
 //   veldmor-lzh l|v ARCHIVE           list the members
 //   veldmor-lzh t ARCHIVE             test every member's CRC
 //
-// Switches (-x or /x) before or after the command letter are accepted and
-// have no effect. Its messages are in English.
+// Switches (-x or /x) go before or after the command letter: -o lets e and
+// x replace files that exist in DIR (without it they extract nothing then);
+// every other switch is accepted and has no effect. Its messages are in
+// English.
 #pragma once
 
 #include <string>
@@ -26,6 +28,12 @@ constexpr int lzh_exit_usage = 3;      // the command line is wrong
 // stopped veldmor-lzh left holds nothing that is not still in the archive or
 // in the file being stored, and may be removed.
 constexpr std::string_view lzh_temporary_prefix = ".veldmor-lzh-";
+
+// With -o, each file that an extraction replaces is kept under a hidden name
+// beginning with this beside its new one until every member is in place,
+// then removed; a failure puts it back. One that a stopped veldmor-lzh left
+// is the file from before and is the only copy of it: nothing removes it.
+constexpr std::string_view lzh_replaced_prefix = ".veldmor-replaced-";
 
 // Runs the command line (without the program name); returns the exit code.
 int run_lzh_tool(const std::vector<std::string>& args);

@@ -75,6 +75,29 @@ bool normal_file_exists(std::string_view path);
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
+// Renames like rename_file, but never onto an existing name: false, with
+// nothing renamed, when `to` names anything (a dangling link included).
+bool rename_file_new(std::string_view from, std::string_view to);
+
+// What a name stands for, a symbolic link not followed (on Windows, any
+// reparse point counts as a link).
+enum class NameKind { Missing, File, Directory, Link, Other };
+NameKind name_kind(std::string_view path);
+
+// The path of the file itself that `path` names: `path` when it is no
+// symbolic link, else where the chain of links ends (a relative target is
+// taken from the directory of its link), whether or not a file is there.
+// None when a link cannot be read, loops, or (on Windows, where links are
+// not followed) is there at all; last_file_error says why.
+std::optional<std::string> link_followed_path(std::string_view path);
+
+// The number of names (hard links) of the existing file at `path`; none
+// when it cannot be looked at (last_file_error says why).
+std::optional<std::uint64_t> name_count(std::string_view path);
+
+// Both paths name one existing file (one of them may be a second name).
+bool is_same_file(std::string_view a, std::string_view b);
+
 // Gives the file at `from` the second name `to` (a hard link), which must
 // not exist. False where that cannot be done (no links on the file system,
 // or on Windows, where the attributes belong to the file and not to the

@@ -285,6 +285,102 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool rename_file_new(std::string_view from, std::string_view to) {
+  auto a = resolve(from);
+  if (!a) return false;
+  auto b = resolve(to);
+  if (!b) return false;
+  int done = ::renameat2(AT_FDCWD, a->c_str(), AT_FDCWD, b->c_str(), RENAME_NOREPLACE);
+  if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the flag: a second name, which cannot replace
+    // anything, then the first name goes.
+    done = ::link(a->c_str(), b->c_str());
+    if (done == 0 && ::unlink(a->c_str()) != 0) {
+      int saved = errno;
+      ::unlink(b->c_str());
+      errno = saved;
+      done = -1;
+    }
+  }
+  if (done != 0) {
+    if (errno == EEXIST) {
+      fail(to, "a file of that name exists");
+    } else {
+      fail_errno(from);
+    }
+    return false;
+  }
+  note_file_removed(*a);
+  note_file_added(*b);
+  return true;
+}
+
+NameKind name_kind(std::string_view path) {
+  auto host = host_path(path);
+  struct stat st {};
+  if (!host || ::lstat(host->c_str(), &st) != 0) return NameKind::Missing;
+  if (S_ISLNK(st.st_mode)) return NameKind::Link;
+  if (S_ISREG(st.st_mode)) return NameKind::File;
+  if (S_ISDIR(st.st_mode)) return NameKind::Directory;
+  return NameKind::Other;
+}
+
+std::optional<std::string> link_followed_path(std::string_view path) {
+  auto host = resolve(path);
+  if (!host) return std::nullopt;
+  // As many links as the system itself follows in one path (MAXSYMLINKS).
+  constexpr int most_links = 40;
+  std::string at = *host;
+  for (int i = 0; i <= most_links; ++i) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      if (i == 0) return std::string(path);
+      return at;
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0) {
+      fail_errno(path);
+      return std::nullopt;
+    }
+    if (static_cast<std::size_t>(n) >= target.size()) {
+      fail(path, "its link changed while it was read");
+      return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    // The layer reads '\' as a separator: a target with one cannot be
+    // given back to it as the same name.
+    if (target.empty() || target.find('\\') != std::string::npos) {
+      fail(path, "the symbolic link points to a name that cannot be followed");
+      return std::nullopt;
+    }
+    if (target[0] == '/') {
+      at = target;
+    } else {
+      std::size_t slash = at.rfind('/');
+      at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+    }
+  }
+  fail(path, "too many levels of symbolic links");
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> name_count(std::string_view path) {
+  auto host = resolve(path);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    fail_errno(path);
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_nlink);
+}
+
+bool is_same_file(std::string_view a, std::string_view b) {
+  FileStamp x = stat_file(a), y = stat_file(b);
+  return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
+}
+
 bool link_file(std::string_view from, std::string_view to) {
   auto a = resolve(from);
   if (!a) return false;

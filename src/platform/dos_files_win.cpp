@@ -347,6 +347,75 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool rename_file_new(std::string_view from, std::string_view to) {
+  auto a = resolve(from);
+  if (!a) return false;
+  auto b = resolve(to);
+  if (!b) return false;
+  if (names_device(*b)) {
+    fail(to, "is a device, not a file");
+    return false;
+  }
+  if (::MoveFileExW(a->wide.c_str(), b->wide.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      fail(to, "a file of that name exists");
+    } else {
+      fail_system(from, error);
+    }
+    return false;
+  }
+  if (!follow_hidden_name(*b, has_dot_name(a->host))) {
+    fail_last(to);
+    return false;
+  }
+  return true;
+}
+
+NameKind name_kind(std::string_view path) {
+  auto host = host_path(path);
+  if (!host) return NameKind::Missing;
+  auto wide = wide_path(*host);
+  if (!wide) return NameKind::Missing;
+  DWORD attrs = attributes_of(*wide);
+  if (attrs == no_attributes) return NameKind::Missing;
+  if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameKind::Link;
+  if (is_directory(attrs)) return NameKind::Directory;
+  return names_device(Target{*host, *wide}) ? NameKind::Other : NameKind::File;
+}
+
+// A link on Windows is a reparse point, whose final name comes back in a
+// form this layer does not take (a drive of VELDMOR_DRIVES would be mapped
+// again): it is refused rather than replaced.
+std::optional<std::string> link_followed_path(std::string_view path) {
+  if (name_kind(path) != NameKind::Link) return std::string(path);
+  fail(path, "is a symbolic link or junction, which is not followed on Windows");
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> name_count(std::string_view path) {
+  auto target = resolve(path);
+  if (!target) return std::nullopt;
+  HANDLE h = ::CreateFileW(target->wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail_last(path);
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  if (!ok) fail_last(path);
+  ::CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return static_cast<std::uint64_t>(info.nNumberOfLinks);
+}
+
+bool is_same_file(std::string_view a, std::string_view b) {
+  auto x = resolve(a);
+  auto y = resolve(b);
+  return x && y && same_file(x->wide, y->wide);
+}
+
 // A second name would share the file's attributes: a hidden backup name
 // would hide the file under its own name too. The caller moves and copies
 // instead.

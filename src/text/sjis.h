@@ -14,6 +14,14 @@ constexpr bool is_sjis_lead_byte(char c) {
   return is_sjis_lead_byte(static_cast<unsigned char>(c));
 }
 
+// The second byte of a double-byte character: 0x40-0x7E or 0x80-0xFC.
+constexpr bool is_sjis_trail_byte(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+constexpr bool is_sjis_trail_byte(char c) {
+  return is_sjis_trail_byte(static_cast<unsigned char>(c));
+}
+
 // ASCII case folding: only a-z and A-Z change; every other byte stays.
 constexpr char ascii_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -244,7 +244,7 @@ TEST_F(VeldmorLzhFails, ReadOnlyArchiveAndTarget) {
   auto before = snapshot(dir.path);
   expect_failure(run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path), 2, "ARC.LZH: file is read-only", before);
   ASSERT_EQ(::chmod((dir / "OUT/QORVIND.$$$").c_str(), 0444), 0);
-  expect_failure(run_lzh({"e", "ARC.LZH", "OUT/"}, dir.path), 2, "QORVIND.$$$: file is read-only", before);
+  expect_failure(run_lzh({"e", "-o", "ARC.LZH", "OUT/"}, dir.path), 2, "QORVIND.$$$: file is read-only", before);
 }
 
 TEST_F(VeldmorLzhFails, SameNameTwiceIsRefused) {
@@ -280,7 +280,7 @@ TEST_F(VeldmorLzhFails, ShortWrite) {
   before = snapshot(dir.path);
   expect_failure(limited({"a", "ARC.LZH", "BIG.BIN"}), 2, "ARC.LZH", before);
   expect_failure(limited({"a", "NEW.LZH", "BIG.BIN"}), 2, "NEW.LZH", before);
-  expect_failure(limited({"e", "ARC.LZH", "OUT"}), 2, "QORVIND.$$$", before);
+  expect_failure(limited({"e", "/o", "ARC.LZH", "OUT"}), 2, "QORVIND.$$$", before);
 }
 
 // A full file system where the sandbox lets a test mount a small one.
@@ -299,7 +299,7 @@ TEST_F(VeldmorLzhFails, FullFileSystem) {
   auto before = snapshot(dir.path);
   RunResult full = run_lzh({"a", "ARC.LZH", "BIG.BIN"}, mnt);
   auto after = snapshot(dir.path);
-  RunResult extract = run_lzh({"e", "ARC.LZH", "."}, mnt);
+  RunResult extract = run_lzh({"e", "-o", "ARC.LZH", "."}, mnt);
   auto after_extract = snapshot(dir.path);
   ::system(("umount '" + mnt + "'").c_str());
   EXPECT_EQ(full.exit_code, 2) << full.err;
