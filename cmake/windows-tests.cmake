@@ -13,6 +13,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/command_template_test.cpp
   index/index_header_test.cpp
   index/signboard_title_texts_test.cpp
+  lzh/veldmor_lzh_extract_test.cpp
   platform/command_words_test.cpp
   platform/dos_device_name_test.cpp
   platform/dos_path_test.cpp

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/durable_files.h"
+#include "platform/host_path.h"
 #include "text/escaped_text.h"
 #include "text/sjis.h"
 
@@ -299,6 +300,7 @@ struct Extracted {
   std::string data;
   std::string temp;         // the new file, until it is renamed into place
   std::string replaced;     // with -o: the file from before, until the end
+  std::string replaced_name;  // the name it had, in the case it was stored in
   bool placed = false;      // the new file is at `destination`
 };
 
@@ -319,7 +321,7 @@ void undo_extraction(std::vector<Extracted>& files) {
       f->placed = false;
     }
     if (!f->replaced.empty()) {
-      if (!rename_file(f->replaced, f->destination)) {
+      if (!rename_file(f->replaced, f->replaced_name)) {
         say(file_error_as(f->shown, f->destination) + "; the file from before is kept as " + f->replaced);
         continue;
       }
@@ -330,6 +332,9 @@ void undo_extraction(std::vector<Extracted>& files) {
 
 // Moves the file at f.destination aside under a new hidden name beside it.
 bool move_aside(Extracted& f, std::string& error) {
+  // A name found without regard to case comes back as it was stored.
+  auto host = host_path(f.destination);
+  f.replaced_name = host ? split_host_path(*host).dir + stored_name(*host) : f.destination;
   auto aside = create_temp_beside(f.destination, lzh_replaced_prefix, &error);
   if (!aside) {
     error = named_as(error, f.shown, f.destination);
@@ -395,7 +400,7 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
                              " is not extracted over it (-o overwrites)");
       } else if (std::string why = refusal_of_target(f.destination); !why.empty()) {
         return report(lzh_exit_damaged, f.shown + ": " + why + "; member " + lzh_member_path(m) +
-                                            " cannot be extracted there, and nothing is");
+                                            " cannot be extracted there; nothing is extracted");
       } else if (is_read_only_file(f.destination)) {
         return report(lzh_exit_file, f.shown + ": file is read-only");
       }
