@@ -613,6 +613,28 @@ TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
 }
 
+// An archive with a second name of the user's: our archiver, inside, does
+// not split it from its other name (the backup's name is the one it
+// allows), so the pack fails, the edit is set aside, and both names keep
+// the archive from before.
+TEST_F(ArchivedIndex, OwnArchiverLeavesAnArchiveWithASecondNameWhole) {
+  make_archive(target, original, dir);
+  const std::string second = dir / "SECOND.IDX";
+  ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+  const std::string before = read_bytes(target);
+  std::string err = captured_stderr_of([&] { EXPECT_FALSE(edit(12)); });
+  EXPECT_NE(err.find(target + ": the archive has 3 names (hard links)"), std::string::npos) << err;
+  EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
+  EXPECT_EQ(read_bytes(aside(1)), edited);
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(target.c_str(), &a), 0);
+  ASSERT_EQ(::stat(second.c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(a.st_nlink, 2u);
+  EXPECT_TRUE(read_bytes(target) == before);
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+}
+
 // A failed pack whose backup cannot be put back (the archiver left a file
 // that may not be replaced): the messages say where the content from before
 // is, and the next open brings it back.
