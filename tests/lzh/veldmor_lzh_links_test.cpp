@@ -146,6 +146,25 @@ TEST_F(ArchiveNames, AnArchiveWithOtherNamesIsRefusedUnlessTheOtherIsTheBackup) 
   }
 }
 
+// A symbolic link of a member's name in DIR is neither written through nor
+// replaced, with -o or without.
+TEST_F(ArchiveNames, ALinkOfAMembersNameIsNotExtractedOver) {
+  test::make_dir(dir / "OUT");
+  ASSERT_EQ(::symlink((dir / "REAL/ARC.LZH").c_str(), (dir / "OUT/FIRST.TXT").c_str()), 0);
+  for (const char* overwrite : {"", "-o"}) {
+    SCOPED_TRACE(overwrite);
+    std::vector<std::string> args = {"e", "REAL/ARC.LZH", "OUT"};
+    if (*overwrite) args.insert(args.begin() + 1, overwrite);
+    RunResult r = run_lzh(args, dir.path);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(*overwrite ? "FIRST.TXT: is a symbolic link" : "FIRST.TXT exists"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(is_symlink(dir / "OUT/FIRST.TXT"));
+    EXPECT_TRUE(test::read_bytes(dir / "REAL/ARC.LZH") == old_bytes);
+    EXPECT_EQ(temporaries_in(dir / "OUT"), 0);
+  }
+}
+
 // A lead byte before a '/' hides it no more: the member is not written into
 // a subdirectory of that name, nor through a link of that name out of DIR.
 TEST_F(ArchiveNames, ALeadByteBeforeASlashReachesNoSubdirectory) {
