@@ -146,6 +146,52 @@ TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
   EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
 }
 
+// A rename that may not replace: refused onto a file, a directory and a
+// dangling link, with both names as they were; done onto a free name.
+TEST(DosFiles, RenameToANewNameNeverReplaces) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "FROM", "new");
+  test::write_bytes(tmp / "FILE", "old");
+  test::make_dir(tmp / "DIR");
+  ASSERT_EQ(::symlink("MISSING", (tmp / "DANGLING").c_str()), 0);
+  for (const char* taken : {"FILE", "DIR", "DANGLING"}) {
+    EXPECT_FALSE(rename_file_new(tmp / "FROM", tmp / taken)) << taken;
+    EXPECT_NE(last_file_error().find(taken), std::string::npos) << last_file_error();
+  }
+  EXPECT_EQ(test::read_bytes(tmp / "FILE"), "old");
+  EXPECT_EQ(name_kind(tmp / "DANGLING"), NameKind::Link);
+  EXPECT_TRUE(rename_file_new(tmp / "FROM", tmp / "FREE"));
+  EXPECT_EQ(test::read_bytes(tmp / "FREE"), "new");
+  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DANGLING", "DIR", "FILE", "FREE"}));
+}
+
+// What a name is, where its links end, and how many names its file has.
+TEST(DosFiles, NamesLinksAndSecondNames) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "D");
+  test::write_bytes(tmp / "D/F", "x");
+  ASSERT_EQ(::symlink("D/F", (tmp / "L1").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "L1").c_str(), (tmp / "L2").c_str()), 0);
+  ASSERT_EQ(::symlink("L3", (tmp / "L3").c_str()), 0);
+  EXPECT_EQ(name_kind(tmp / "D"), NameKind::Directory);
+  EXPECT_EQ(name_kind(tmp / "D/F"), NameKind::File);
+  EXPECT_EQ(name_kind(tmp / "L1"), NameKind::Link);
+  EXPECT_EQ(name_kind(tmp / "NONE"), NameKind::Missing);
+  EXPECT_EQ(link_followed_path(tmp / "D/F"), tmp / "D/F");
+  EXPECT_EQ(link_followed_path(tmp / "L1"), tmp / "D/F");
+  EXPECT_EQ(link_followed_path(tmp / "L2"), tmp / "D/F");
+  EXPECT_FALSE(link_followed_path(tmp / "L3"));
+  EXPECT_NE(last_file_error().find("too many levels"), std::string::npos) << last_file_error();
+
+  EXPECT_EQ(name_count(tmp / "D/F"), 1u);
+  ASSERT_EQ(::link((tmp / "D/F").c_str(), (tmp / "G").c_str()), 0);
+  EXPECT_EQ(name_count(tmp / "D/F"), 2u);
+  EXPECT_TRUE(is_same_file(tmp / "G", tmp / "L2"));
+  test::write_bytes(tmp / "H", "x");
+  EXPECT_FALSE(is_same_file(tmp / "G", tmp / "H"));
+  EXPECT_FALSE(is_same_file(tmp / "NONE", tmp / "NONE"));
+}
+
 TEST(DosFiles, NormalFilesAreRegularAndNotHidden) {
   test::TempDir tmp;
   test::write_bytes(tmp / "QORV.EXE", "");

@@ -151,5 +151,27 @@ TEST(WindowsCodePage, TheRunHasTheSystemCodePageItWasStartedFor) {
   EXPECT_EQ(std::to_string(::GetACP()), *expected);
 }
 
+// A rename that may not replace, and what a name is: a hidden name keeps
+// its hidden attribute through the rename, an existing file stops it.
+TEST_F(WindowsFiles, RenameToANewNameNeverReplacesAndNamesAreOfOneFile) {
+  const std::string log = c + "/QORV/LOG";
+  test::write_bytes(log + "/NEW", "new");
+  test::write_bytes(log + "/OLD", "old");
+  test::make_dir(log + "/SUB");
+  EXPECT_FALSE(rename_file_new("C:\\QORV\\LOG\\NEW", "C:\\QORV\\LOG\\OLD"));
+  EXPECT_NE(last_file_error().find("exists"), std::string::npos) << last_file_error();
+  EXPECT_FALSE(rename_file_new("C:\\QORV\\LOG\\NEW", "C:\\QORV\\LOG\\SUB"));
+  EXPECT_EQ(test::read_bytes(log + "/OLD"), "old");
+  EXPECT_TRUE(rename_file_new("C:\\QORV\\LOG\\NEW", "C:\\QORV\\LOG\\.HIDDEN"));
+  EXPECT_NE(attributes(log + "/.HIDDEN") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(name_kind("C:\\QORV\\LOG\\SUB"), NameKind::Directory);
+  EXPECT_EQ(name_kind("C:\\QORV\\LOG\\OLD"), NameKind::File);
+  EXPECT_EQ(name_kind("C:\\QORV\\LOG\\NONE"), NameKind::Missing);
+  EXPECT_EQ(link_followed_path("C:\\QORV\\LOG\\OLD"), "C:\\QORV\\LOG\\OLD");
+  EXPECT_EQ(name_count("C:\\QORV\\LOG\\OLD"), 1u);
+  EXPECT_TRUE(is_same_file("C:\\QORV\\LOG\\OLD", "c:/qorv/log/old"));
+  EXPECT_FALSE(is_same_file("C:\\QORV\\LOG\\OLD", "C:\\QORV\\LOG\\.HIDDEN"));
+}
+
 }  // namespace
 }  // namespace veldmor
