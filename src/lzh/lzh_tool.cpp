@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "index/backup_name.h"
@@ -350,6 +351,21 @@ bool move_aside(Extracted& f, std::string& error) {
   return true;
 }
 
+// The file a destination names, as the layer takes it ("ABC." is ABC) with
+// ASCII case folded outside double-byte characters: two members with one
+// key would be written to one file.
+std::string file_key(const std::string& destination) {
+  std::string key = host_path(destination).value_or(destination);
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (is_sjis_lead_byte(key[i]) && i + 1 < key.size()) {
+      ++i;
+    } else {
+      key[i] = ascii_upper(key[i]);
+    }
+  }
+  return key;
+}
+
 // Why an existing name in DIR cannot take a member with -o, or empty.
 std::string refusal_of_target(const std::string& destination) {
   switch (name_kind(destination)) {
@@ -375,23 +391,21 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
   // written.
   std::vector<Extracted> files;
   std::vector<std::string> in_the_way;
+  std::set<std::string> file_keys;
   for (const LzhMember& m : archive->listed.members) {
     if (m.is_directory) continue;
     if (!safe_member_name(m.name)) {
       return report(lzh_exit_damaged, archive_path + ": member " + lzh_member_path(m) + ": its name is not a file name");
     }
-    for (const LzhMember& other : archive->listed.members) {
-      if (&other == &m) break;
-      if (!other.is_directory && equals_ascii_nocase(other.name, m.name)) {
-        return report(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
-                                            "; extracting both would overwrite one with the other");
-      }
+    Extracted f;
+    f.destination = join(dir, m.name);
+    if (!file_keys.insert(file_key(f.destination)).second) {
+      return report(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
+                                          "; extracting both would overwrite one with the other");
     }
     std::string error;
     auto data = extract_lzh_member(archive->bytes, m, &error);
     if (!data) return report(lzh_exit_damaged, archive_path + ": " + error);
-    Extracted f;
-    f.destination = join(dir, m.name);
     f.shown = join(dir, lzh_member_path(m));
     f.data = std::move(*data);
     if (name_kind(f.destination) != NameKind::Missing) {

@@ -1,7 +1,8 @@
 // veldmor-lzh t and e over an archive of fuzzed bytes: they never crash; e
 // writes only files of members' names into DIR, each with the member's
-// decoded data, or, when it fails, leaves DIR as it was; no temporary file
-// is left and nothing is written outside DIR.
+// decoded data, and never over the file that was there (no -o), or, when it
+// fails, leaves DIR as it was; no temporary file is left and nothing is
+// written outside DIR.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -56,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(checked.ok, "e succeeds only on a sound archive");
-  bool kept_replaced = false;
   std::set<std::string> expected{kept};
   for (std::size_t i = 0; i < checked.members.size(); ++i) {
     const LzhMember& m = checked.members[i];
@@ -64,17 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto content = extract_lzh_member(bytes, i, &error);
     fuzz::check(content.has_value(), "a member of a sound archive decodes");
-    // The layer may find the name under another case.
+    // The layer may find the name under another case, and takes "ABC." for
+    // ABC.
     std::string found = m.name;
+    if (found.size() >= 2 && found.back() == '.' && found.find('.') == found.size() - 1) found.pop_back();
     for (const std::string& w : written) {
-      if (equals_ascii_nocase(w, m.name)) found = w;
+      if (equals_ascii_nocase(w, found)) found = w;
     }
-    if (equals_ascii_nocase(found, kept)) kept_replaced = true;
+    fuzz::check(!equals_ascii_nocase(m.name, kept), "a file in DIR is never replaced without -o");
     expected.insert(found);
     fuzz::check(written.count(found) == 1, "each member is written under its name");
     fuzz::check(fuzz::get_file(out + "/" + found) == *content, "with its data");
   }
   fuzz::check(written == expected, "no other file in DIR");
-  if (!kept_replaced) fuzz::check(fuzz::get_file(out + "/" + kept) == kept_bytes, "other files are unchanged");
+  fuzz::check(fuzz::get_file(out + "/" + kept) == kept_bytes, "the file in DIR is unchanged");
   return 0;
 }

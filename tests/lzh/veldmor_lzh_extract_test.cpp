@@ -136,6 +136,21 @@ TEST_F(ExtractInto, AFailureLeavesTheDirectoryAsItWas) {
   }
 }
 
+// Two members that would be written to one file: refused before anything
+// is written (or, where only the system knows that "B." is B, when the
+// second is put in place, which takes the first back).
+TEST_F(ExtractInto, TwoMembersOfOneFileAreRefused) {
+  auto before = snapshot(dir / "OUT");
+  for (const auto& [first, second] : {std::pair<std::string, std::string>{"A.TXT", "a.txt"}, {"B", "B."}}) {
+    SCOPED_TRACE(second);
+    std::string archive = put_archive({{"X.TXT", "x"}, {first, "one"}, {second, "two"}});
+    RunResult r = run_lzh({"e", archive, dir / "OUT"}, dir.path);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find(second), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir / "OUT"), before);
+  }
+}
+
 // A lead byte takes the byte after it as its second byte only where that
 // byte can be one: a '/' after it still separates, so the name is refused.
 TEST_F(ExtractInto, MemberNamesThatLeaveTheDirectoryAreRefused) {
