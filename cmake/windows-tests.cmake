@@ -21,6 +21,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/fault_hook_test.cpp
   platform/host_path_split_test.cpp
   platform/program_file_test.cpp
+  platform/suite_paths_test.cpp
   support/test_support.cpp
   support/dialogue_texts.cpp
   support/file_bytes.cpp

@@ -7,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/environment.h"
 #include "text/little_endian.h"
 #include "text/sjis.h"
@@ -66,6 +67,9 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings) {
   std::string_view block = std::string_view(bytes).substr(directory_block_offset, directory_block_size);
   settings.data_dir = std::string(slot_string(block, data_dir_offset, data_dir_slot));
   settings.signboard_dir = std::string(slot_string(block, signboard_dir_offset, signboard_dir_slot));
+  // A suite path, as CRAFT.DAT was written on the old PC (AIR, which led
+  // here, is the host's).
+  note_suite_directory(settings.signboard_dir);
 
   // The forum table gives nothing here; the home party and patio table
   // follows it. A table cut short by the end of the file counts with the

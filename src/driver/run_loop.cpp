@@ -12,6 +12,7 @@
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/dos_search.h"
 #include "text/program_message.h"
 
@@ -55,6 +56,8 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     console_err(*refusal);
     return exit_stopped;
   }
+  // The work directory is a suite path: its files go through VELDMOR_DRIVES.
+  note_suite_directory(settings.work_dir);
   // In the archived form the work directory is this run's before anything
   // is touched. A listing takes it only when it meets an archive, so a
   // listing of plain files writes nothing.

@@ -10,6 +10,7 @@
 #include "lzh/lzh_writer.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/drive_map.h"
 #include "platform/durable_files.h"
 #include "platform/host_path.h"
 #include "text/escaped_text.h"
@@ -549,9 +550,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   return lzh_exit_ok;
 }
 
-}  // namespace
-
-int run_lzh_tool(const std::vector<std::string>& args) {
+int run_with_host_paths(const std::vector<std::string>& args) {
   std::string error;
   auto line = parse(args, error);
   if (!line) {
@@ -573,6 +572,17 @@ int run_lzh_tool(const std::vector<std::string>& args) {
     default:
       return test_command(archive);
   }
+}
+
+}  // namespace
+
+int run_lzh_tool(const std::vector<std::string>& args) {
+  // Its operands are host paths, also inside veldmor, which has mapped the
+  // suite's paths it hands over: none goes through VELDMOR_DRIVES again.
+  bool before = take_host_paths_only(true);
+  int code = run_with_host_paths(args);
+  take_host_paths_only(before);
+  return code;
 }
 
 }  // namespace veldmor

@@ -116,10 +116,14 @@ std::optional<std::string> find_program(std::string_view word) {
     while (start <= path->size()) {
       std::size_t end = path->find(separator, start);
       if (end == std::string::npos) end = path->size();
-      std::string dir = path->substr(start, end - start);
+      std::string entry = path->substr(start, end - start);
       start = end + 1;
-      if (dir.empty()) continue;
-      std::string full = dir.back() == '/' ? dir + name : dir + "/" + name;
+      if (entry.empty()) continue;
+      // The entry names the directory that the installation search finds
+      // for it (a '\' separates, names looked up without regard to case).
+      auto dir = host_path(entry);
+      if (!dir || dir->empty()) continue;
+      std::string full = dir->back() == '/' ? *dir + name : *dir + "/" + name;
       if (is_executable_file(full)) return full;
     }
   }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -22,7 +23,7 @@ bool no_place(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES
 
 DirLockResult try_directory_lock(const std::string& path) {
   auto host = host_path(path);
-  if (!host) return dir_lock_failure(path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
+  if (!host) return dir_lock_failure(path, std::string(unmapped_drive_reason()));
   for (;;) {
     // No O_CLOEXEC: started programs are to hold the lock too. A lock file
     // that may not be written is locked through a read-only open.

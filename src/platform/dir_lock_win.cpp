@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 
@@ -31,7 +32,7 @@ bool same_file(HANDLE held, const std::wstring& name) {
 
 DirLockResult try_directory_lock(const std::string& path) {
   auto host = host_path(path);
-  if (!host) return dir_lock_failure(path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
+  if (!host) return dir_lock_failure(path, std::string(unmapped_drive_reason()));
   auto wide = wide_path(*host);
   if (!wide) return dir_lock_failure(path, "the name is not valid Shift-JIS");
   for (;;) {

@@ -28,7 +28,7 @@ void fail_errno(std::string_view path) { fail(path, std::strerror(errno)); }
 
 std::optional<std::string> resolve(std::string_view path) {
   auto host = host_path(path);
-  if (!host) fail(path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
+  if (!host) fail(path, unmapped_drive_reason());
   return host;
 }
 

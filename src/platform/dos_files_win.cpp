@@ -7,6 +7,7 @@
 
 #include "platform/dos_device_name.h"
 #include "platform/dos_text_mode.h"
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 #include "text/sjis.h"
@@ -62,7 +63,7 @@ struct Target {
 std::optional<Target> resolve(std::string_view path) {
   auto host = host_path(path);
   if (!host) {
-    fail(path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
+    fail(path, unmapped_drive_reason());
     return std::nullopt;
   }
   auto wide = wide_path(*host);
@@ -618,11 +619,19 @@ std::string current_directory_prefix() {
   std::string dos_form = current_directory();
   if (dos_form == ".") return "";
   if (split_host_path(dos_form).name.empty() == false) dos_form += '\\';
-  // The form counts only when the layer, reading it as any path given to
-  // it, arrives at this very directory.
-  auto host = host_path(dos_form);
-  auto wide = host ? wide_path(*host) : std::nullopt;
-  if (wide && same_file(*wide, L".")) return dos_form;
+  std::vector<std::string> candidates = {dos_form};
+  if (auto host_form = full_folder(".")) {
+    if (split_host_path(*host_form).name.empty() == false) *host_form += '\\';
+    candidates.push_back(*host_form);
+  }
+  // A form counts only when the layer, reading it as any path given to it,
+  // arrives at this very directory: the current directory is a host path,
+  // so its drive form through VELDMOR_DRIVES does not.
+  for (const std::string& candidate : candidates) {
+    auto host = host_path(candidate);
+    auto wide = host ? wide_path(*host) : std::nullopt;
+    if (wide && same_file(*wide, L".")) return candidate;
+  }
   return "";
 }
 

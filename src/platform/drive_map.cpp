@@ -1,6 +1,10 @@
 #include "platform/drive_map.h"
 
+#include <set>
+
+#include "platform/console.h"
 #include "platform/environment.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -36,6 +40,75 @@ std::optional<std::string> mapped_drive_root(char letter) {
     if (mapping.letter == upper) return mapping.root;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The suite directories as recorded, each with a separator at its end.
+std::set<std::string, std::less<>> suite_directories;
+bool only_host_paths = false;
+std::set<char> reported_drives;
+
+bool is_separator_at(std::string_view path, std::size_t i) {
+  return (path[i] == '\\' || path[i] == '/') && !is_sjis_trail_at(path, i);
+}
+
+}  // namespace
+
+void note_suite_directory(std::string_view dir) {
+  if (!starts_with_drive(dir)) return;
+  std::string key(dir);
+  if (key.size() > 2 && !is_separator_at(key, key.size() - 1)) key += '\\';
+  suite_directories.insert(std::move(key));
+}
+
+namespace {
+
+// Whether `path` begins with `dir`, its two kinds of separator alike and
+// the drive letter in either case.
+bool begins_with_directory(std::string_view path, std::string_view dir) {
+  if (path.size() < dir.size() || ascii_upper(path[0]) != ascii_upper(dir[0])) return false;
+  for (std::size_t i = 1; i < dir.size(); ++i) {
+    bool both_separate = is_separator_at(path, i) && is_separator_at(dir, i);
+    if (path[i] != dir[i] && !both_separate) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool in_suite_directory(std::string_view path) {
+  if (only_host_paths || !starts_with_drive(path)) return false;
+  for (const std::string& dir : suite_directories) {
+    if (begins_with_directory(path, dir)) return true;
+    // The directory itself, written without its separator.
+    std::string_view bare = std::string_view(dir).substr(0, dir.size() - 1);
+    if (dir.size() > 3 && path.size() == bare.size() && begins_with_directory(path, bare)) return true;
+  }
+  return false;
+}
+
+void forget_suite_directories() { suite_directories.clear(); }
+
+bool take_host_paths_only(bool only) {
+  bool before = only_host_paths;
+  only_host_paths = only;
+  return before;
+}
+
+bool host_paths_only() { return only_host_paths; }
+
+void report_unmapped_drive(char letter) {
+  char upper = ascii_upper(letter);
+  if (!reported_drives.insert(upper).second) return;
+  console_err(program_message(std::string("drive ") + upper +
+                              ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
+                              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\""));
+}
+
+std::string_view unmapped_drive_reason() {
+  return only_host_paths ? "a drive letter names no directory on this host (host paths only, VELDMOR_DRIVES is not used)"
+                         : "its drive is not mapped to a host directory (VELDMOR_DRIVES)";
 }
 
 }  // namespace veldmor

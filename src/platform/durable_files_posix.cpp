@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -22,7 +23,7 @@ bool fail_errno(std::string* error, std::string_view path) { return fail(error, 
 
 std::optional<std::string> resolve(std::string_view path, std::string* error) {
   auto host = host_path(path);
-  if (!host) fail(error, path, "its drive is not mapped to a host directory (VELDMOR_DRIVES)");
+  if (!host) fail(error, path, unmapped_drive_reason());
   return host;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <windows.h>
 
+#include "platform/drive_map.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 
@@ -39,7 +40,7 @@ struct Target {
 std::optional<Target> resolve(std::string_view path, std::string* error) {
   auto host = host_path(path);
   if (!host) {
-    fail(error, path, "its drive is not mapped to a folder (VELDMOR_DRIVES)");
+    fail(error, path, unmapped_drive_reason());
     return std::nullopt;
   }
   auto wide = wide_path(*host);

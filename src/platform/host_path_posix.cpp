@@ -77,7 +77,6 @@ std::map<std::string, Listing> listings;
 std::map<std::string, std::string> resolved_spellings;
 // Directories not listed yet, with the one name looked up in each.
 std::map<std::string, std::string> first_name_looked_up;
-std::set<char> reported_drives;
 
 // The current directory, asked for once: the program never changes it, and
 // a relative name is looked up for every file of a run. Whoever changes it
@@ -309,14 +308,6 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
   return listing == nullptr ? name : find_in(*listing, name, !last).value_or(name);
 }
 
-void report_unmapped(char letter) {
-  char upper = ascii_upper(letter);
-  if (!reported_drives.insert(upper).second) return;
-  console_err(program_message(std::string("drive ") + upper +
-                              ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
-                              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\""));
-}
-
 // The last component written with a trailing '.' and no other dot names
 // the file without the dot.
 void drop_empty_extension_dot(std::string& name) {
@@ -334,9 +325,11 @@ std::string stored_name(std::string_view host) { return split_host_path(host).na
 std::optional<std::string> host_path(std::string_view path) {
   std::string out;
   if (starts_with_drive(path)) {
+    // No host path begins with a drive: only a suite path may.
+    if (host_paths_only()) return std::nullopt;
     auto root = mapped_drive_root(path[0]);
     if (!root) {
-      report_unmapped(path[0]);
+      report_unmapped_drive(path[0]);
       return std::nullopt;
     }
     out = *root;

@@ -1,6 +1,7 @@
-// Host paths on Windows: DOS paths are native. A drive mapped in
-// VELDMOR_DRIVES is replaced by its folder; anything else is used as it
-// stands. The system looks names up without regard to case, so there is no
+// Host paths on Windows: DOS paths are native. A suite path (one in a
+// suite directory, drive_map.h) has its drive replaced by the folder that
+// VELDMOR_DRIVES maps it to, or is refused when VELDMOR_DRIVES maps other
+// drives only; anything else is used as it stands. The system looks names up without regard to case, so there is no
 // cache of listings to keep.
 #include "platform/host_path.h"
 
@@ -28,9 +29,14 @@ std::string with_search_pattern(std::string_view dir) {
 bool host_backslash_separates() { return true; }
 
 std::optional<std::string> host_path(std::string_view path) {
-  if (!starts_with_drive(path)) return std::string(path);
+  if (!in_suite_directory(path)) return std::string(path);
   auto root = mapped_drive_root(path[0]);
-  if (!root) return std::string(path);
+  if (!root) {
+    // Without VELDMOR_DRIVES the suite is on this PC's own drives.
+    if (drive_mappings().empty()) return std::string(path);
+    report_unmapped_drive(path[0]);
+    return std::nullopt;
+  }
   std::string out = *root;
   // The root's separators at its end go (not the 0x5C of a double-byte
   // character, nor the one of "D:\"); one '\' joins the rest.

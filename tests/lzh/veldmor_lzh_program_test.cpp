@@ -90,18 +90,28 @@ TEST(VeldmorLzh, AddListTestExtract) {
   EXPECT_EQ(snapshot(dir / "OUT").size(), 2u);  // no temporary left
 }
 
-// Paths in the DOS form, through the drive mapping, as the templates give them.
-TEST(VeldmorLzh, DosPathsThroughTheDriveMapping) {
+// Host paths only: VELDMOR_DRIVES is veldmor's, so a DOS form names no file
+// here (nothing is made under the drive's directory), and the host paths
+// veldmor hands over are used as they stand.
+TEST(VeldmorLzh, TakesHostPathsOnly) {
   TempDir dir;
   test::make_dir(dir / "WORK");
   test::make_dir(dir / "LOG");
   test::write_bytes(dir / "WORK/QORVIND.$$$", test::index_like(50));
   std::map<std::string, std::optional<std::string>> env = {{"VELDMOR_DRIVES", "C=" + dir.path}};
-  RunResult r = run_lzh({"a", "C:\\LOG\\A.IDX", "C:\\WORK\\QORVIND.$$$"}, "", env);
+  RunResult r = run_lzh({"a", "C:\\LOG\\A.IDX", dir / "WORK/QORVIND.$$$"}, "", env);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("C:\\LOG\\A.IDX: a drive letter names no directory on this host"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(test::file_exists(dir / "LOG/A.IDX"));
+  r = run_lzh({"a", dir / "LOG/A.IDX", dir / "WORK/QORVIND.$$$"}, "", env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_TRUE(test::file_exists(dir / "LOG/A.IDX"));
   std::filesystem::remove(dir / "WORK/QORVIND.$$$");
-  r = run_lzh({"e", "c:\\log\\a.idx", "C:\\WORK\\"}, "", env);
+  r = run_lzh({"e", dir / "log/a.idx", "C:\\WORK\\"}, "", env);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_FALSE(test::file_exists(dir / "WORK/QORVIND.$$$"));
+  // Names are looked up without regard to case, as everywhere.
+  r = run_lzh({"e", dir / "log/a.idx", dir / "work\\"}, "", env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(test::read_bytes(dir / "WORK/QORVIND.$$$") == test::index_like(50));
 }
