@@ -109,7 +109,8 @@ run_win() {
   [ "$rc" -eq "${linux_rc[$label]}" ] || fail "$layout $label: the exit codes differ"
   cmp -s "$work/$label.linux.out" "$out.out" ||
     fail "$layout $label: the standard output differs ($work/$label.linux.out, $out.out)"
-  cmp -s "$work/$label.linux.err" "$out.err" ||
+  # Messages that name a target by its host path differ between the hosts.
+  [ "${compare_err:-1}" -eq 0 ] || cmp -s "$work/$label.linux.err" "$out.err" ||
     fail "$layout $label: the error output differs ($work/$label.linux.err, $out.err)"
 }
 
@@ -170,6 +171,12 @@ for layout in "${layouts[@]}"; do
 done
 expect_empty "letters, the unmapped D: of the suite" "$work/d/pc98/d"
 ls -A "${log_dir[copied]}" | grep -q '^\.' && fail "copied: a hidden file is left in the log folder"
+
+# A target in the real folder is a host path: it is found, not mapped
+# again. Both sides have the same files by now.
+run_linux listing '' --list -t "$work/linux/c/QORV/LOG/*.IDX"
+compare_err=0 run_win copied listing '' --list -t 'C:\qorv-copy\c\QORV\LOG\*.IDX'
+[ "$(grep -c 'IDX' "$work/listing.copied.out")" -ge 10 ] || fail "copied: the listing of the real folder lists too little"
 
 # A work folder on a drive the map does not hold (td E:\REALWORK, where wine
 # has an E:) is refused as on Linux, before anything is written there.
