@@ -9,6 +9,7 @@ set(VELDMOR_PORTABLE_TESTS
   config/option_section_test.cpp
   config/title_section_test.cpp
   driver/command_line_test.cpp
+  driver/path_entries_test.cpp
   driver/veldmor_program_test.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
