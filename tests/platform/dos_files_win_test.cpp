@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/dir_entries.h"
+#include "platform/drive_map.h"
 #include "platform/dos_search.h"
 #include "platform/wide_text.h"
 #include "platform_fixtures.h"
@@ -20,12 +21,17 @@ void set_attributes(const std::string& path, DWORD attrs) {
   ASSERT_TRUE(::SetFileAttributesA(path.c_str(), attrs)) << path;
 }
 
-// Drive C: is a folder of the test, as a copy of an old PC's drive would be.
+// Drive C: is a folder of the test, as a copy of an old PC's drive would be,
+// and its paths are the suite's, as those of QORV.CFG are.
 struct WindowsFiles : ::testing::Test {
   test::TempDir tmp;
   std::string c = tmp / "c";
   test::ScopedEnv drives{"VELDMOR_DRIVES", "C=" + tmp.path + "\\c\\"};
-  void SetUp() override { test::make_dir(c + "/QORV/LOG"); }
+  void SetUp() override {
+    test::make_dir(c + "/QORV/LOG");
+    note_suite_directory("C:");
+  }
+  void TearDown() override { forget_suite_directories(); }
 };
 
 TEST_F(WindowsFiles, MappedDriveNamesItsFolderAndOtherDrivesStandAsWritten) {
