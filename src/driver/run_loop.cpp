@@ -12,8 +12,8 @@
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
-#include "platform/drive_map.h"
 #include "platform/dos_search.h"
+#include "platform/drive_map.h"
 #include "text/program_message.h"
 
 namespace veldmor {

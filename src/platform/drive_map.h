@@ -48,8 +48,9 @@ bool starts_with_drive(std::string_view path);
 void note_suite_directory(std::string_view dir);
 
 // Whether the path begins with a recorded suite directory (a separator
-// after it, or the directory itself), byte for byte. Always false while
-// host paths only are taken.
+// after it, or the directory itself), byte for byte but for the case of the
+// drive letter and the two kinds of separator. Always false while host
+// paths only are taken.
 bool in_suite_directory(std::string_view path);
 
 // Forgets the recorded suite directories (for tests).

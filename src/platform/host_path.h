@@ -1,6 +1,7 @@
-// Turning a path of the suite's form into a host path: drive letters mapped
-// through VELDMOR_DRIVES ("C=/srv/pc98/c;D=/mnt/d"), '\' to '/', names looked
-// up without regard to ASCII case, and "ABC." naming the file ABC.
+// Turning a path given to the file layer into a host path: the drive letters
+// of suite paths mapped through VELDMOR_DRIVES ("C=/srv/pc98/c;D=/mnt/d"),
+// and on POSIX '\' to '/', names looked up without regard to ASCII case, and
+// "ABC." naming the file ABC.
 #pragma once
 
 #include <optional>
@@ -13,10 +14,10 @@
 
 namespace veldmor {
 
-// None when the path's drive is not mapped. The first use of each unmapped
-// drive prints, once per run, on standard error:
-//   veldmor: drive Q: is not mapped to a host directory; set VELDMOR_DRIVES,
-//   for example VELDMOR_DRIVES="C=/srv/pc98/c;D=/mnt/d"
+// A suite path goes through the map (drive_map.h): on POSIX any path with a
+// drive, on Windows one in a suite directory; a host path is not mapped. None for a suite path whose drive the map does not hold (on
+// POSIX also without VELDMOR_DRIVES; report_unmapped_drive says so once),
+// and on POSIX for a path with a drive while host paths only are taken.
 // A drive with a relative rest ("C:FOO") is taken from the mapped root.
 // Each component that does not exist under its exact name is replaced by
 // the first case-insensitive match in its directory (in byte order; a

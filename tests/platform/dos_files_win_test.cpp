@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "platform/dir_entries.h"
-#include "platform/drive_map.h"
 #include "platform/dos_search.h"
+#include "platform/drive_map.h"
 #include "platform/wide_text.h"
 #include "platform_fixtures.h"
 #include "support/test_support.h"
