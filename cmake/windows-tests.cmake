@@ -2,6 +2,7 @@
 # They run as one GoogleTest program under wine (CMAKE_CROSSCOMPILING_EMULATOR),
 # once with a Western and once with a Japanese system code page.
 set(VELDMOR_PORTABLE_TESTS
+  comms/craft_dat_air_test.cpp
   config/config_loader_test.cpp
   config/file_pattern_test.cpp
   config/file_rule_sections_test.cpp

@@ -5,11 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"
 #include "platform/environment.h"
+#include "platform/host_path.h"
 #include "text/little_endian.h"
+#include "text/program_message.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -45,12 +48,23 @@ std::string_view slot_string(std::string_view bytes, std::size_t offset, std::si
   return s.substr(0, s.find('\0'));
 }
 
-std::string craft_dat_path() {
-  std::optional<std::string> air = get_environment("AIR");
+std::string craft_dat_path(std::string_view dir) {
   PathParts parts;
-  parts.dir = air.value_or("");  // unset or empty: the current directory
+  parts.dir = std::string(dir);  // empty: the current directory
   parts.name = "CRAFT.DAT";
   return merge_dos_path(parts);
+}
+
+// AIR is a host path: one written as the old PC's (C:\AIR, with C mapped to
+// a copy) names this PC's folder, where there may be no CRAFT.DAT. When the
+// copy's folder holds one, the user is told, once.
+void tell_of_the_copys_air(std::string_view air, CraftDatState& state) {
+  if (state.air_reading_told) return;
+  auto copy = suite_reading_of(air);
+  if (!copy || !normal_file_exists(craft_dat_path(*copy))) return;
+  state.air_reading_told = true;
+  console_err(program_message("AIR=" + std::string(air) + " holds no CRAFT.DAT; AIR names a folder of this PC, " +
+                              "not one through VELDMOR_DRIVES: the copy's " + *copy + " holds one"));
 }
 
 // Reads what the file holds; false when it is not the communications
@@ -101,8 +115,12 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
   }
   settings.forum_kind = state.configured_kind;
 
-  std::optional<DosFile> file = open_file(craft_dat_path(), OpenMode::Read);
-  if (!file) return;
+  std::string air = get_environment("AIR").value_or("");
+  std::optional<DosFile> file = open_file(craft_dat_path(air), OpenMode::Read);
+  if (!file) {
+    tell_of_the_copys_air(air, state);
+    return;
+  }
   bool loaded = read_craft_file(*file, settings);
   close_file(*file);
   if (loaded) settings.craft_dat_loaded = 1;

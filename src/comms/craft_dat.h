@@ -12,9 +12,13 @@ namespace veldmor {
 struct CraftDatState {
   bool configured_kind_recorded = false;
   ForumKind configured_kind = ForumKind::Forum;
+  bool air_reading_told = false;
 };
 
-// Reads CRAFT.DAT for the file named by settings.target_path. Silent.
+// Reads CRAFT.DAT for the file named by settings.target_path. Silent, but
+// for one message a run when AIR names no CRAFT.DAT while the old PC's
+// reading of AIR through VELDMOR_DRIVES (Windows) would: AIR is a folder of
+// this PC.
 void read_craft_dat(SuiteSettings& settings, CraftDatState& state);
 
 }  // namespace veldmor

@@ -25,6 +25,12 @@ namespace veldmor {
 // with no match at all stays as written.
 std::optional<std::string> host_path(std::string_view path);
 
+// A host path that could also be read as the old PC's path, through
+// VELDMOR_DRIVES, has that second reading here (on Windows a path whose
+// drive the map holds): for a message when the host path names nothing.
+// None on POSIX, where a path with a drive is read the suite's way.
+std::optional<std::string> suite_reading_of(std::string_view host);
+
 // Directory listings are read once and cached for the run. The file
 // functions of this layer keep them up to date; a look that finds no match,
 // and every search, first checks the directory's modification time and

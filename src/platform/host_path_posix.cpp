@@ -322,6 +322,8 @@ bool host_backslash_separates() { return false; }
 
 std::string stored_name(std::string_view host) { return split_host_path(host).name; }
 
+std::optional<std::string> suite_reading_of(std::string_view) { return std::nullopt; }
+
 std::optional<std::string> host_path(std::string_view path) {
   std::string out;
   if (starts_with_drive(path)) {

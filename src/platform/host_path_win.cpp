@@ -28,6 +28,27 @@ std::string with_search_pattern(std::string_view dir) {
 
 bool host_backslash_separates() { return true; }
 
+namespace {
+
+// The path with its drive replaced by `root`.
+std::string onto_root(std::string_view path, std::string root) {
+  // The root's separators at its end go (not the 0x5C of a double-byte
+  // character, nor the one of "D:\"); one '\' joins the rest.
+  auto ends_in_separator = [](const std::string& text) {
+    return !text.empty() && is_separator(text.back()) && !is_sjis_trail_at(text, text.size() - 1);
+  };
+  while (root.size() > 1 && ends_in_separator(root) && !(root.size() == 3 && root[1] == ':')) {
+    root.pop_back();
+  }
+  path.remove_prefix(2);
+  while (!path.empty() && is_separator(path.front())) path.remove_prefix(1);
+  if (!ends_in_separator(root)) root += '\\';
+  root += path;
+  return root;
+}
+
+}  // namespace
+
 std::optional<std::string> host_path(std::string_view path) {
   if (!in_suite_directory(path)) return std::string(path);
   auto root = mapped_drive_root(path[0]);
@@ -37,20 +58,14 @@ std::optional<std::string> host_path(std::string_view path) {
     report_unmapped_drive(path[0]);
     return std::nullopt;
   }
-  std::string out = *root;
-  // The root's separators at its end go (not the 0x5C of a double-byte
-  // character, nor the one of "D:\"); one '\' joins the rest.
-  auto ends_in_separator = [](const std::string& text) {
-    return !text.empty() && is_separator(text.back()) && !is_sjis_trail_at(text, text.size() - 1);
-  };
-  while (out.size() > 1 && ends_in_separator(out) && !(out.size() == 3 && out[1] == ':')) {
-    out.pop_back();
-  }
-  path.remove_prefix(2);
-  while (!path.empty() && is_separator(path.front())) path.remove_prefix(1);
-  if (!ends_in_separator(out)) out += '\\';
-  out += path;
-  return out;
+  return onto_root(path, std::move(*root));
+}
+
+std::optional<std::string> suite_reading_of(std::string_view host) {
+  if (!starts_with_drive(host)) return std::nullopt;
+  auto root = mapped_drive_root(host[0]);
+  if (!root) return std::nullopt;
+  return onto_root(host, std::move(*root));
 }
 
 void forget_directory_cache() {}
