@@ -15,9 +15,10 @@
 namespace veldmor {
 
 // A suite path goes through the map (drive_map.h): on POSIX any path with a
-// drive, on Windows one in a suite directory; a host path is not mapped. None for a suite path whose drive the map does not hold (on
-// POSIX also without VELDMOR_DRIVES; report_unmapped_drive says so once),
-// and on POSIX for a path with a drive while host paths only are taken.
+// drive, on Windows one in a suite directory; a host path is not mapped.
+// None for a suite path whose drive the map does not hold (on POSIX also
+// without VELDMOR_DRIVES; report_unmapped_drive says so once), and on
+// POSIX for a path with a drive while host paths only are taken.
 // A drive with a relative rest ("C:FOO") is taken from the mapped root.
 // Each component that does not exist under its exact name is replaced by
 // the first case-insensitive match in its directory (in byte order; a
