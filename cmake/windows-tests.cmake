@@ -9,6 +9,7 @@ set(VELDMOR_PORTABLE_TESTS
   config/keybind_section_test.cpp
   config/option_section_test.cpp
   config/title_section_test.cpp
+  driver/busy_target_test.cpp
   driver/command_line_test.cpp
   driver/path_entries_test.cpp
   driver/veldmor_program_test.cpp

@@ -300,7 +300,10 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   if (!settle_left_backup(path)) return std::nullopt;
 
   auto target = open_file(path, OpenMode::Read);
-  if (!target) return std::nullopt;
+  if (!target) {
+    message(last_file_error());
+    return std::nullopt;
+  }
   std::string first;
   bool read_ok = read_file(*target, index_header_size, first);
   close_file(*target);
@@ -533,8 +536,10 @@ void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefi
 }
 
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path) {
-  if (!archived_form(settings)) return open_file(path, OpenMode::ReadWrite);
-  return open_archived(settings, path);
+  if (archived_form(settings)) return open_archived(settings, path);
+  auto stream = open_file(path, OpenMode::ReadWrite);
+  if (!stream) message(last_file_error());
+  return stream;
 }
 
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path) {

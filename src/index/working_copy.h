@@ -24,7 +24,8 @@ namespace veldmor {
 
 // `path` is the file to open (the found name with the directory it was found
 // in). Returns a read/write stream at offset 0, or none (a message on
-// standard error says why, unless the file itself could not be opened).
+// standard error says why: also when the file itself could not be opened,
+// being read-only, unreadable or held open by another program).
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path);
 
 // Closes the stream (when given) and, in the archived form, packs the

@@ -98,10 +98,12 @@ bool names_device(const Target& target) {
 }
 
 // Looks at what was opened: a file on disk, and not read-only when written.
-const char* refusal_of_open(HANDLE h, bool writing) {
+// `read_only` learns whether the file has the read-only attribute.
+const char* refusal_of_open(HANDLE h, bool writing, bool& read_only) {
   if (::GetFileType(h) != FILE_TYPE_DISK) return "is not a regular file";
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) return "cannot be looked at";
+  read_only = is_read_only(info.dwFileAttributes);
   return refusal(info.dwFileAttributes, writing);
 }
 
@@ -132,7 +134,8 @@ std::optional<DosFile> open_target(std::string_view path, const Target& target, 
     return std::nullopt;
   }
   // The name may have changed hands between the look and the open.
-  if (const char* why = refusal_of_open(h, writing && existed)) {
+  bool read_only = false;
+  if (const char* why = refusal_of_open(h, writing && existed, read_only)) {
     fail(path, why);
     ::CloseHandle(h);
     return std::nullopt;
@@ -146,7 +149,9 @@ std::optional<DosFile> open_target(std::string_view path, const Target& target, 
       return std::nullopt;
     }
   }
-  return DosFile{handle_value(h), std::string(path)};
+  DosFile file{handle_value(h), std::string(path)};
+  file.read_only = read_only;
+  return file;
 }
 
 bool write_all(HANDLE h, std::string_view bytes, std::string_view name) {

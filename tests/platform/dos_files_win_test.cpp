@@ -94,9 +94,16 @@ TEST_F(WindowsFiles, ReadOnlyAttributeRefusesEveryWriteAlsoWhereWineWouldGrantIt
   EXPECT_FALSE(copy_file("C:\\QORV\\OTHER.IDX", "C:\\QORV\\RO.IDX"));
   EXPECT_EQ(test::read_bytes(ro), "keep");
   EXPECT_EQ(test::read_bytes(c + "/QORV/OTHER.IDX"), "other");
+  // An open for reading says what the attribute forbids, as the listing
+  // needs to know.
   auto reader = open_file("C:\\QORV\\RO.IDX", OpenMode::Read);
   ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->read_only);
   close_file(*reader);
+  auto other = open_file("C:\\QORV\\OTHER.IDX", OpenMode::Read);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->read_only);
+  close_file(*other);
 }
 
 TEST_F(WindowsFiles, DevicesAreNeverOpenedAsFiles) {

@@ -1,0 +1,29 @@
+// A file kept from other programs while a test runs, and a file made
+// read-only, in the host's own way.
+#pragma once
+
+#include <string>
+
+namespace veldmor::test {
+
+// Gives the file the host's read-only mark: the read-only attribute on
+// Windows, no write permission on POSIX.
+void make_read_only(const std::string& path);
+
+// Keeps the file busy while it lives, as another program using it would.
+// On Windows it is held open without sharing (share mode none), so that
+// every other open fails. POSIX has no such open: the file loses its
+// permissions (mode 000), and where that does not bar this process (root)
+// it becomes a running program's file instead, which no one may open for
+// writing; its content is then that program's.
+struct HeldFile {
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  std::string path;
+  bool bars_reading = false;  // opens for reading fail too, not only writes
+  long long holder = -1;      // POSIX: the process that runs the file, or -1
+};
+
+}  // namespace veldmor::test
