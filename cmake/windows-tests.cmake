@@ -18,6 +18,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/signboard_title_texts_test.cpp
   lzh/veldmor_lzh_extract_test.cpp
   platform/command_words_test.cpp
+  platform/console_table_test.cpp
   platform/dos_device_name_test.cpp
   platform/dos_path_test.cpp
   platform/dos_wildcard_test.cpp

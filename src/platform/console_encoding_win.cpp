@@ -89,7 +89,7 @@ std::optional<std::string> console_to_sjis(std::string_view codeset, std::string
     wide = bytes_to_wide(*page, text);
   }
   if (!wide) return std::nullopt;
-  return wide_to_cp932(*wide);
+  return wide_to_cp932_typed(*wide);
 }
 
 }  // namespace veldmor

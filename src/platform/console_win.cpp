@@ -210,7 +210,7 @@ TypedLine read_typed_line(std::size_t max_bytes) {
     bool cut = false;
     if (read_console(wide, limit, cut) == RawRead::EndOfInput) return TypedLine{true, std::nullopt};
     if (!wide.empty() && wide.front() == L'\x1a') return TypedLine{true, std::nullopt};
-    return TypedLine{false, wide_to_cp932(wide)};
+    return TypedLine{false, wide_to_cp932_typed(wide)};
   }
   RawLine raw = read_raw_line(raw_line_limit(state.codeset, max_bytes));
   if (raw.ended || (!raw.bytes.empty() && raw.bytes.front() == ctrl_z)) return TypedLine{true, std::nullopt};

@@ -24,10 +24,16 @@ std::optional<std::string> wide_to_bytes(unsigned code_page, std::wstring_view w
 namespace veldmor {
 
 // CP932 bytes for showing: bytes that form no CP932 character (a cut
-// double-byte character, an unassigned code) become U+FFFD each, nothing
+// double-byte character, an unassigned code, a single byte such as 0x80
+// that the system would read as a control) become U+FFFD each, nothing
 // else is dropped. A lead byte that ends `cp932` is kept in `carry` and
 // joined with the next piece; with `finish` it becomes U+FFFD too.
 std::wstring cp932_to_wide_shown(std::string_view cp932, std::string& carry, bool finish);
+
+// Typed console text to CP932: as wide_to_cp932, and also taking the
+// characters that the console's own table stores as CP932 characters
+// (cp932_console_table.h); none when a character has no CP932 form.
+std::optional<std::string> wide_to_cp932_typed(std::wstring_view wide);
 
 // A host path in UTF-16 for the W functions; none when it has no such form.
 inline std::optional<std::wstring> wide_path(std::string_view host) {

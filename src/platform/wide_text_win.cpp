@@ -3,6 +3,7 @@
 #include <climits>
 #include <windows.h>
 
+#include "platform/cp932_console_table.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -71,14 +72,55 @@ std::optional<std::string> wide_to_cp932(std::wstring_view wide) {
 
 namespace veldmor {
 
+namespace {
+
+// The bytes hold a single byte that is no CP932 character, which the
+// code-page calls would read as one.
+bool has_undefined_byte(std::string_view cp932_bytes) {
+  for (std::size_t i = 0; i < cp932_bytes.size(); ++i) {
+    if (is_cp932_undefined_byte(static_cast<unsigned char>(cp932_bytes[i]))) return true;
+    if (is_sjis_lead_byte(cp932_bytes[i])) ++i;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> wide_to_cp932_typed(std::wstring_view wide) {
+  std::string out;
+  std::size_t run = 0;  // where the characters not yet converted begin
+  auto convert_run = [&](std::size_t end) {
+    auto bytes = wide_to_cp932(wide.substr(run, end - run));
+    if (!bytes) return false;
+    out += *bytes;
+    return true;
+  };
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (is_cp932_undefined_byte_stand_in(c)) return std::nullopt;
+    auto form = cp932_typed_form(c);
+    if (!form) continue;
+    if (!convert_run(i)) return std::nullopt;
+    out += *form;
+    run = i + 1;
+  }
+  if (!convert_run(wide.size())) return std::nullopt;
+  return out;
+}
+
 std::wstring cp932_to_wide_shown(std::string_view cp932_bytes, std::string& carry, bool finish) {
   std::string in = carry + std::string(cp932_bytes);
   carry.clear();
-  if (auto whole = cp932_to_wide(in)) return *whole;
+  if (!has_undefined_byte(in)) {
+    if (auto whole = cp932_to_wide(in)) return *whole;
+  }
   std::wstring out;
   std::size_t i = 0;
   while (i < in.size()) {
-    std::size_t length = is_sjis_lead_byte(in[i]) ? 2 : 1;
+    // A byte that is no character begins none either (the system reads
+    // 0x80 as a control of its own).
+    const bool undefined = is_cp932_undefined_byte(static_cast<unsigned char>(in[i]));
+    std::size_t length = !undefined && is_sjis_lead_byte(in[i]) ? 2 : 1;
     if (i + length > in.size()) {
       if (!finish) {
         carry = in.substr(i);
@@ -86,7 +128,7 @@ std::wstring cp932_to_wide_shown(std::string_view cp932_bytes, std::string& carr
       }
       length = 1;
     }
-    auto wide = cp932_to_wide(std::string_view(in).substr(i, length));
+    auto wide = undefined ? std::nullopt : cp932_to_wide(std::string_view(in).substr(i, length));
     if (wide) {
       out += *wide;
       i += length;
