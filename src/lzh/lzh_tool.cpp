@@ -10,9 +10,12 @@
 #include "lzh/lzh_writer.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
 #include "platform/drive_map.h"
 #include "platform/durable_files.h"
 #include "platform/host_path.h"
+#include "platform/program_arguments.h"
 #include "text/escaped_text.h"
 #include "text/sjis.h"
 
@@ -550,6 +553,30 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   return lzh_exit_ok;
 }
 
+// The files to store with DOS wild cards expanded, where the system leaves
+// that to the program (Windows), as the DOS archivers did: a name with '*'
+// or '?' stands for the normal files it matches, in name order. A pattern
+// that matches nothing is an error.
+std::optional<std::vector<std::string>> expanded_file_operands(const std::vector<std::string>& operands,
+                                                               std::string& error) {
+  if (!arguments_keep_wild_cards()) return operands;
+  std::vector<std::string> paths;
+  for (const std::string& operand : operands) {
+    PathParts parts = split_path_whole(operand);
+    if ((parts.name + parts.ext).find_first_of("*?") == std::string::npos) {
+      paths.push_back(operand);
+      continue;
+    }
+    FoundFiles found = find_normal_files(operand);
+    if (found.names.empty()) {
+      error = operand + ": no file matches";
+      return std::nullopt;
+    }
+    for (const std::string& name : found.names) paths.push_back(found.dir_prefix + name);
+  }
+  return paths;
+}
+
 int run_with_host_paths(const std::vector<std::string>& args) {
   std::string error;
   auto line = parse(args, error);
@@ -564,8 +591,12 @@ int run_with_host_paths(const std::vector<std::string>& args) {
       return extract_command(archive, line->operands.size() > 1 ? line->operands[1] : std::string(),
                              line->overwrite);
     case 'a':
-    case 'u':
-      return add_command(archive, std::vector<std::string>(line->operands.begin() + 1, line->operands.end()));
+    case 'u': {
+      auto files = expanded_file_operands(std::vector<std::string>(line->operands.begin() + 1, line->operands.end()),
+                                          error);
+      if (!files) return report(lzh_exit_file, error);
+      return add_command(archive, *files);
+    }
     case 'l':
     case 'v':
       return list_command(archive);

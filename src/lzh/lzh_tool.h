@@ -7,8 +7,10 @@
 //
 // Switches (-x or /x) go before or after the command letter: -o lets e and
 // x replace files that exist in DIR (without it they extract nothing then);
-// every other switch is accepted and has no effect. Its messages are in
-// English.
+// every other switch is accepted and has no effect. On Windows, where the
+// command interpreter leaves wild cards to the program, a FILE with DOS
+// wild cards ('*', '?') stands for the files it matches (none: an error).
+// Its messages are in English.
 #pragma once
 
 #include <string>

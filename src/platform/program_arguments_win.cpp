@@ -32,4 +32,6 @@ std::optional<std::vector<std::string>> program_arguments(int, char**, std::stri
   return out;
 }
 
+bool arguments_keep_wild_cards() { return true; }
+
 }  // namespace veldmor

@@ -51,5 +51,34 @@ TEST(WindowsLzhProgram, AReadOnlyArchiveIsNotReplaced) {
   EXPECT_EQ(test::read_bytes(dir / "ARC.LZH"), before);
 }
 
+// cmd.exe hands "*.TXT" on as it is typed: the archiver expands it, as the
+// DOS archivers did, with the DOS rules (short names never match).
+TEST(WindowsLzhProgram, WildCardsInTheFilesToStoreAreExpandedAndOneMatchingNothingFails) {
+  test::TempDir dir;
+  test::make_dir(dir / "SUB");
+  for (const char* name : {"A.TXT", "B.TXT", "LONGNAME.TXTX", "C.DAT", "SUB/D.TXT"}) {
+    test::write_bytes(dir / name, std::string("bytes of ") + name);
+  }
+  test::RunResult r = run_lzh({"a", "ARC.LZH", "*.TXT", "SUB\\?.TXT", "C.DAT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = run_lzh({"l", "ARC.LZH"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* member : {"A.TXT", "B.TXT", "D.TXT", "C.DAT"}) {
+    EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find("LONGNAME"), std::string::npos) << r.out;
+  test::make_dir(dir / "OUT");
+  ASSERT_EQ(run_lzh({"e", "ARC.LZH", dir / "OUT\\"}, dir.path).exit_code, 0);
+  EXPECT_EQ(test::read_bytes(dir / "OUT/D.TXT"), "bytes of SUB/D.TXT");
+
+  std::string before = test::read_bytes(dir / "ARC.LZH");
+  r = run_lzh({"a", "ARC.LZH", "A.TXT", "*.NONE"}, dir.path);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "veldmor-lzh: *.NONE: no file matches\n");
+  EXPECT_EQ(test::read_bytes(dir / "ARC.LZH"), before);
+  EXPECT_EQ(run_lzh({"a", "NEW.LZH", "*.NONE"}, dir.path).exit_code, 2);
+  EXPECT_FALSE(test::file_exists(dir / "NEW.LZH"));
+}
+
 }  // namespace
 }  // namespace veldmor
