@@ -42,12 +42,12 @@ struct BusyTarget : ::testing::Test {
     test::write_bytes(log + "/FREE.IDX", free_bytes);
   }
 
-  test::RunResult run(const Args& args, const std::string& input = "") const {
+  test::RunResult run(const Args& args, const std::string& input = "",
+                     const std::optional<std::string>& drives = std::nullopt) const {
     test::RunOptions o;
     o.cwd = log;
     o.input = input;
-    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", qorv}, {"AIR", std::nullopt},
-             {"VELDMOR_DRIVES", std::nullopt}};
+    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", qorv}, {"AIR", std::nullopt}, {"VELDMOR_DRIVES", drives}};
     return test::run_program(test::veldmor_binary(), args, o);
   }
 };
@@ -76,6 +76,21 @@ TEST_F(BusyTarget, AFileHeldByAnotherProgramIsRejectedWithTheReasonOnStandardErr
   }
   EXPECT_EQ(test::read_bytes(log + "/BUSY.IDX"), held_bytes.empty() ? busy_bytes : held_bytes);
   EXPECT_NE(test::read_bytes(log + "/FREE.IDX"), free_bytes);  // the other file was edited
+}
+
+// Index files kept archived: the held file is rejected before anything is
+// unpacked, with the reason. The installation is the current folder's.
+TEST_F(BusyTarget, AHeldArchivedIndexFileIsRejectedWithTheReasonOnStandardError) {
+  test::make_dir(root / "WORK");
+  test::write_bytes(log + "/QORV.EXE", "MZ");
+  test::write_bytes(log + "/QORV.CFG",
+                    "[OPTION]\ntd C:\\WORK\nim 2\nut veldmor-lzh e $z $d\npt veldmor-lzh a $z $f\n");
+  test::HeldFile held(log + "/BUSY.IDX");
+  auto r = run({"BUSY.IDX"}, "0\n", "C=" + root.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(rejection("BUSY.IDX")), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("veldmor: BUSY.IDX", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("veldmor: BUSY.IDX: \n").size()) << "no reason: " << r.err;
 }
 
 TEST_F(BusyTarget, AReadOnlyFileIsListedAsOneThatTheRunWillNotWriteAndTheRunSaysSo) {
