@@ -62,8 +62,10 @@ for page in 932 65001; do
     wait_for "$session" "フォーラム名 =" || ok=no
   fi
   if [ $ok = yes ]; then
-    tmx send-keys -t "$session" '旅行' Enter
-    wait_for "$session" "フォーラム名を次の様に変更します。: 旅行" || ok=no
+    # U+301C WAVE DASH, as terminals send it, is stored as CP932's tilde
+    # (0x81 0x60, read back as U+FF5E).
+    tmx send-keys -t "$session" '旅行〜' Enter
+    wait_for "$session" "フォーラム名を次の様に変更します。: 旅行～" || ok=no
   fi
   if [ $ok = yes ]; then
     tmx send-keys -t "$session" 'y' Enter
@@ -80,9 +82,9 @@ for page in 932 65001; do
     mkdir -p "$work/member"
     "$linux_build/veldmor-lzh" e "$work/sample/c/QORV/LOG/FTABI_3.IDX" "$work/member/" >/dev/null ||
       fail "code page $page: the stored FTABI_3.IDX does not decode"
-    # The forum name field at offset 57: 旅行 in Shift-JIS, then a NUL.
-    forum=$(od -An -tx1 -j57 -N5 "$work/member/QORVIND.\$\$\$" | tr -d ' \n')
-    [ "$forum" = "97b78d7300" ] || fail "code page $page: the forum name was stored as $forum"
+    # The forum name field at offset 57: 旅行～ in Shift-JIS, then a NUL.
+    forum=$(od -An -tx1 -j57 -N7 "$work/member/QORVIND.\$\$\$" | tr -d ' \n')
+    [ "$forum" = "97b78d73816000" ] || fail "code page $page: the forum name was stored as $forum"
   fi
 done
 rm -f "$WINEPREFIX/dosdevices/s:"
