@@ -20,14 +20,47 @@ namespace veldmor {
 
 namespace {
 
+// What became of one file.
+enum class FileOutcome { Done, NotIndexFile, Failed };
+
 // Works on one file that the search found. `open_path` is where it was
-// found; settings.target_path is already its bare name.
-EditResult work_on_file(SuiteSettings& settings, CraftDatState& craft_state,
-                        const std::string& open_path) {
+// found; settings.target_path is already its bare name. A file that could
+// not be opened for the edit was not dealt with: a failure, unless it is no
+// index file (or was the left working copy, set aside).
+FileOutcome work_on_file(SuiteSettings& settings, CraftDatState& craft_state, const std::string& open_path) {
   read_craft_dat(settings, craft_state);
-  auto stream = open_index_file(settings, open_path);
-  if (!stream) return EditResult::NotIndexFile;
-  return edit_index_header(settings, *stream, open_path);
+  OpenRefusal refusal = OpenRefusal::Failed;
+  auto stream = open_index_file(settings, open_path, &refusal);
+  if (!stream) {
+    switch (refusal) {
+      case OpenRefusal::NotIndexFile:
+        return FileOutcome::NotIndexFile;
+      case OpenRefusal::NotWorkedOn:
+        return FileOutcome::Done;
+      case OpenRefusal::Failed:
+        return FileOutcome::Failed;
+    }
+  }
+  switch (edit_index_header(settings, *stream, open_path)) {
+    case EditResult::NotIndexFile:
+      return FileOutcome::NotIndexFile;
+    case EditResult::StoreFailed:
+      return FileOutcome::Failed;
+    case EditResult::Done:
+      break;
+  }
+  return FileOutcome::Done;
+}
+
+// The directories of the targets, where the run writes (or, listing, reads).
+std::vector<std::string> target_directories(const std::vector<std::string>& targets) {
+  std::vector<std::string> dirs;
+  for (const std::string& target : targets) {
+    if (target.empty()) continue;
+    PathParts where = split_path_whole(target);
+    dirs.push_back(where.drive + where.dir);
+  }
+  return dirs;
 }
 
 }  // namespace
@@ -58,10 +91,11 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   }
   // The work directory is a suite path: its files go through VELDMOR_DRIVES.
   note_suite_directory(settings.work_dir);
-  // In the archived form the work directory is this run's before anything
-  // is touched. A listing takes it only when it meets an archive, so a
-  // listing of plain files writes nothing.
-  if (!line.list_only && !hold_work_dir(settings)) return exit_stopped;
+  // Every directory the run writes in is this run's before anything is
+  // touched: the targets' and, in the archived form, the work directory. A
+  // listing takes the same locks, so that no file it reads is being
+  // rewritten.
+  if (!hold_run_directories(settings, target_directories(line.targets))) return exit_stopped;
 
   CraftDatState craft_state;
   bool store_failed = false;
@@ -82,10 +116,10 @@ int run_veldmor(const std::vector<std::string>& arguments) {
         console_out(list_index_file(settings, found.dir_prefix + name, line.auto_title != 0));
         continue;
       }
-      EditResult result = work_on_file(settings, craft_state, found.dir_prefix + name);
-      if (result == EditResult::NotIndexFile) {
+      FileOutcome outcome = work_on_file(settings, craft_state, found.dir_prefix + name);
+      if (outcome == FileOutcome::NotIndexFile) {
         console_out(not_index_file_message(settings.target_path));
-      } else if (result == EditResult::StoreFailed) {
+      } else if (outcome == FileOutcome::Failed) {
         store_failed = true;
       }
     }

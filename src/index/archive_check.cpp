@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "index/index_header.h"
+#include "index/index_listing.h"
 #include "lzh/lzh_reader.h"
 #include "platform/dos_files.h"
 #include "text/sjis.h"
@@ -81,6 +82,31 @@ bool is_lzh_file(std::string_view path) {
   bool ok = read_file(*file, lzh_probe_size, first);
   close_file(*file);
   return ok && looks_like_lzh(first);
+}
+
+ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name) {
+  auto bytes = read_whole_file(archive_path);
+  if (!bytes) return fail("cannot read " + last_file_error());
+  LzhArchive archive = list_lzh_archive(*bytes);
+  if (!archive.ok) return fail("the archive is damaged: " + archive.error);
+  if (archive.members.size() == 1 && !archive.members.front().is_directory) {
+    if (member_name != nullptr) *member_name = archive.members.front().name;
+    return pass();
+  }
+  if (archive.members.empty()) return fail("the archive holds no member");
+  if (archive.members.size() == 1) {
+    return fail("the archive's only member " + escape_listing_field(lzh_member_path(archive.members.front())) +
+                " is a directory");
+  }
+  // Names may hold any byte: they are shown escaped.
+  std::string names;
+  constexpr std::size_t names_shown = 5;
+  for (std::size_t i = 0; i < archive.members.size() && i < names_shown; ++i) {
+    names += (i == 0 ? "" : ", ") + escape_listing_field(lzh_member_path(archive.members[i]));
+  }
+  if (archive.members.size() > names_shown) names += ", ...";
+  return fail("the archive holds " + std::to_string(archive.members.size()) + " members (" + names +
+              "), not the index file " + std::string(index_member_name) + " alone");
 }
 
 ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path) {

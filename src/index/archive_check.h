@@ -22,6 +22,13 @@ struct ArchiveCheck {
 // member when the archive has just one.
 inline constexpr std::string_view index_member_name = "QORVIND.$$$";
 
+// Before the unpack: the archive at `archive_path` lists as a sound archive
+// of exactly one member, a file, so that an unpack can write nothing but
+// that member; its bare name goes to `member_name`. An archive that holds
+// more can never come back from a round trip either (the pack's check
+// wants the one member QORVIND.$$$).
+ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name);
+
 // After the unpack: the archive at `archive_path` holds the index member, it
 // decodes with its CRC right, and the file at `working_copy_path` has its
 // recorded size and CRC-16.

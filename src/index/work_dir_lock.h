@@ -1,9 +1,16 @@
-// One run at a time per work directory in the archived form: the working
-// copy has one fixed name, so a run holds the work directory's lock for as
-// long as it uses it (to the end of the run), and the archivers it starts
-// hold it with it until they end. A run that is killed leaves the lock file,
-// unlocked; the next run takes it.
+// One run at a time in every directory that a run writes in: the work
+// directory of the archived form (the working copy has one fixed name) and
+// the directory of each target (the target is rewritten there, and the
+// round trip keeps its backup and the archiver its temporaries beside it).
+// A run holds their locks from before its first file to its end, and the
+// archivers it starts hold them with it until they end. A listing takes
+// the same locks, so that it never reads a file that a run is rewriting. A
+// run that is killed leaves its lock files, unlocked; the next run takes
+// them.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "config/suite_settings.h"
 
@@ -12,16 +19,24 @@ namespace veldmor {
 // How long a run waits for another run's hold to end.
 constexpr int work_dir_lock_wait_ms = 5000;
 
-// In the archived form, takes the lock of `work_dir` the first time (waiting
-// for it up to work_dir_lock_wait_ms) and keeps it to the end of the run;
-// later calls for the same work directory return at once. False after a
-// message on standard error naming the work directory when the lock cannot
-// be had. In the plain form it does nothing and gives true; so it does when
-// the work directory is missing or may not be written, since no working
-// copy can be made there (opening the file then reports it).
+// Takes, before the run's first file, the locks of the directories in
+// `target_dirs` (as search prefixes: "LOG\", "/srv/log/", or empty for the
+// current directory) and, in the archived form, of the work directory,
+// waiting up to work_dir_lock_wait_ms for all of them at once. A directory
+// where no lock file can be made (missing, or may not be written) is passed
+// over: nothing can be made there by this run or another. False after a
+// message on standard error naming the directory when the locks cannot be
+// had; then nothing is held.
+bool hold_run_directories(const SuiteSettings& settings, const std::vector<std::string>& target_dirs);
+
+// In the archived form, makes sure the work directory's lock is held: true
+// at once when hold_run_directories took it (or passed it over); otherwise
+// takes it (waiting as above) and keeps it to the end of the run. False
+// after a message on standard error naming the work directory when it
+// cannot be had. In the plain form it does nothing and gives true.
 bool hold_work_dir(const SuiteSettings& settings);
 
-// Lets go of the lock at the end of the run (its lock file is removed).
+// Lets go of every lock held (their lock files are removed).
 void release_work_dir();
 
 }  // namespace veldmor

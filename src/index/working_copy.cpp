@@ -7,6 +7,7 @@
 #include "index/archiver_command.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
+#include "index/index_listing.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_tool.h"
@@ -18,6 +19,7 @@
 #include "platform/fault_hook.h"
 #include "platform/signals.h"
 #include "text/program_message.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 
@@ -208,9 +210,24 @@ enum class WorkingCopyFor { Edit, Reading };
 
 enum class Making {
   Made,
-  NoRoom,  // a left working copy could not be set aside, or the target was that copy
-  Failed,  // the copy or the unpack failed; what it left is removed
+  NoRoom,          // a left working copy could not be set aside
+  WasWorkingCopy,  // the target was that left working copy, now set aside
+  Refused,         // an archive whose unpack could write more than the working copy; nothing was run
+  Failed,          // the copy or the unpack failed; what it left is removed
 };
+
+// The bare name of an archive's only member, other than QORVIND.$$$, that an
+// unpack may write into the work directory: never a name of the program's
+// own files (hidden ones, the working copy and its set-aside copies), never
+// one with a separator or a drive, and none that a file there has already.
+bool harmless_member_name(const SuiteSettings& settings, std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  if (name.find_first_of("/\\:") != std::string_view::npos) return false;
+  if (name.size() >= set_aside_stem.size() && equals_ascii_nocase(name.substr(0, set_aside_stem.size()), set_aside_stem)) {
+    return false;
+  }
+  return !exists_any(settings.work_dir + std::string(name));
+}
 
 // Makes the working copy of the file at `path`, whose first bytes are
 // `first`: a working copy left from before is set aside, then a plain index
@@ -229,7 +246,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
       !exists_any(path)) {
     message(std::string(path) + " was that working copy, so it is not " + (edit ? "worked on" : "read"));
-    return Making::NoRoom;
+    return Making::WasWorkingCopy;
   }
   // A reading changes nothing, so it is not said.
   const std::string unchanged = edit ? "; " + std::string(path) + " is left as it was" : "";
@@ -250,6 +267,24 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     return Making::Made;
   }
   std::string archive = build_archive_path(path);
+  // The unpack writes every member it finds into the work directory, over
+  // whatever has its name there (an edit set aside, the lock file, with an
+  // empty td other index files or the archive itself): it runs only on an
+  // archive of one member, which it writes as the working copy.
+  if (looks_like_lzh(first)) {
+    std::string member;
+    ArchiveCheck members = check_archive_before_unpack(archive, &member);
+    if (members.ok && !equals_ascii_nocase(member, index_member_name) && !harmless_member_name(settings, member)) {
+      members = {false, "its only member " + escape_listing_field(member) + " is not " +
+                            std::string(index_member_name) +
+                            " and could be written over a file of the work directory"};
+    }
+    if (!members.ok) {
+      message(std::string(path) + (edit ? " is left as it was and not unpacked: " : " is not read: ") +
+              members.problem);
+      return Making::Refused;
+    }
+  }
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   int status = run_archiver_command(archiver_command(std::move(words))).status;
@@ -293,7 +328,8 @@ bool takes_new_files(std::string_view dir_prefix) {
   return true;
 }
 
-std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path) {
+std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path, OpenRefusal& refusal) {
+  refusal = OpenRefusal::Failed;
   if (!hold_work_dir(settings)) return std::nullopt;
   prepare_directory(settings, dir_prefix_of(path));
   prepare_directory(settings, settings.work_dir);
@@ -333,9 +369,17 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
 
-  if (make_working_copy(settings, path, first, WorkingCopyFor::Edit) != Making::Made) return std::nullopt;
+  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Edit);
+  if (made == Making::WasWorkingCopy) refusal = OpenRefusal::NotWorkedOn;
+  // What no archiver could unpack, and is no index file either.
+  if (made == Making::Failed && !looks_like_lzh(first) && !has_index_magic(first)) {
+    refusal = OpenRefusal::NotIndexFile;
+  }
+  if (made != Making::Made) return std::nullopt;
   fault_point("unpacked");
-  return open_file(working_copy_path(settings), OpenMode::ReadWrite);
+  auto stream = open_file(working_copy_path(settings), OpenMode::ReadWrite);
+  if (!stream) message("cannot open the working copy " + last_file_error());
+  return stream;
 }
 
 // The pack failed (or could not start): the edit goes to a set-aside name.
@@ -535,10 +579,27 @@ void prepare_directory(const SuiteSettings& settings, std::string_view dir_prefi
   tidy_directory(dir_prefix);
 }
 
-std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path) {
-  if (archived_form(settings)) return open_archived(settings, path);
-  auto stream = open_file(path, OpenMode::ReadWrite);
-  if (!stream) message(last_file_error());
+std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path,
+                                       OpenRefusal* refusal) {
+  OpenRefusal why = OpenRefusal::Failed;
+  std::optional<DosFile> stream;
+  if (archived_form(settings)) {
+    stream = open_archived(settings, path, why);
+  } else {
+    stream = open_file(path, OpenMode::ReadWrite);
+    if (!stream) {
+      // A file that may not be written (or read) is no index file when its
+      // first bytes can be read and lack the magic.
+      std::string error = last_file_error();
+      std::string first = head_of(path);
+      if (!first.empty() && !has_index_magic(first)) {
+        why = OpenRefusal::NotIndexFile;
+      } else {
+        message("cannot open " + error);
+      }
+    }
+  }
+  if (!stream && refusal != nullptr) *refusal = why;
   return stream;
 }
 

@@ -22,11 +22,24 @@
 
 namespace veldmor {
 
+// Why open_index_file gave no stream.
+enum class OpenRefusal {
+  NotIndexFile,  // no index file: a plain file without the magic, or in the
+                 // archived form one that is no LZH archive and that the
+                 // unpack gave no working copy of
+  NotWorkedOn,   // the target was the working copy left by an earlier run,
+                 // which is set aside instead
+  Failed,        // an index file or an archive that could not be worked on
+                 // (it may not be written, no working copy could be made,
+                 // the unpack failed or was refused, ...)
+};
+
 // `path` is the file to open (the found name with the directory it was found
-// in). Returns a read/write stream at offset 0, or none (a message on
-// standard error says why: also when the file itself could not be opened,
-// being read-only, unreadable or held open by another program).
-std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path);
+// in). Returns a read/write stream at offset 0, or none and, when `refusal`
+// is given, why (unless it is NotIndexFile, a message on standard error says
+// so).
+std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path,
+                                       OpenRefusal* refusal = nullptr);
 
 // Closes the stream (when given) and, in the archived form, packs the
 // working copy back. False when the file could not be stored as it should

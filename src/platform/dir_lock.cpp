@@ -1,5 +1,6 @@
 #include "platform/dir_lock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +25,58 @@ DirLockResult lock_directory(std::string_view dir, int wait_ms) {
     if (result.outcome != DirLockOutcome::Taken || std::chrono::steady_clock::now() >= deadline) return result;
     std::this_thread::sleep_for(retry_interval);
   }
+}
+
+DirLocksResult lock_directories(const std::vector<std::string>& dirs, int wait_ms) {
+  struct Wanted {
+    std::string identity;
+    std::size_t at;
+  };
+  std::vector<Wanted> wanted;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    std::string identity = directory_identity(dirs[i]);
+    if (identity.empty()) continue;  // missing or out of reach: no lock file can be made there
+    bool known = std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.identity == identity; });
+    if (!known) wanted.push_back({identity, i});
+  }
+  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.identity < b.identity; });
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  DirLocksResult result;
+  for (;;) {
+    bool busy = false;
+    for (const Wanted& w : wanted) {
+      DirLockResult one = try_directory_lock(dirs[w.at] + std::string(dir_lock_name));
+      if (one.outcome == DirLockOutcome::Held) {
+        result.held.push_back({dirs[w.at], one.lock});
+        continue;
+      }
+      if (one.outcome == DirLockOutcome::NoPlace) continue;
+      release_directory_locks(result.held);
+      result.at = w.at;
+      if (one.outcome == DirLockOutcome::Failed) {
+        result.outcome = DirLockOutcome::Failed;
+        result.error = one.error;
+        return result;
+      }
+      busy = true;
+      break;
+    }
+    if (!busy) {
+      result.outcome = DirLockOutcome::Held;
+      return result;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.outcome = DirLockOutcome::Taken;
+      return result;
+    }
+    std::this_thread::sleep_for(retry_interval);
+  }
+}
+
+void release_directory_locks(std::vector<HeldDirLock>& held) {
+  for (auto it = held.rbegin(); it != held.rend(); ++it) release_directory_lock(it->dir, it->lock);
+  held.clear();
 }
 
 }  // namespace veldmor

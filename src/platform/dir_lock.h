@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veldmor {
 
@@ -47,6 +48,38 @@ void release_directory_lock(std::string_view dir, DirLock& lock);
 // form or host form). Taken while another holds it; a lock that lands on a
 // file the name no longer gives is let go and tried again at once.
 DirLockResult try_directory_lock(const std::string& path);
+
+// Several directories at once, for a run that writes in all of them. Each
+// directory is locked once however many names it is given by; they are
+// locked in the order of their directory_identity, and when one is held by
+// another, every lock taken so far is let go before the next try, so two
+// runs that want some of the same directories never wait on each other in
+// a circle. A directory where no lock file can be made (NoPlace) is passed
+// over, as no file can be made there either.
+struct HeldDirLock {
+  std::string dir;
+  DirLock lock;
+};
+
+struct DirLocksResult {
+  DirLockOutcome outcome = DirLockOutcome::Failed;  // Held, Taken or Failed
+  std::vector<HeldDirLock> held;  // when Held; none otherwise
+  std::size_t at = 0;             // when Taken or Failed: the index in `dirs` of the one that was
+  std::string error;              // when Failed
+};
+
+DirLocksResult lock_directories(const std::vector<std::string>& dirs, int wait_ms);
+
+// Lets go of every lock, in the reverse order.
+void release_directory_locks(std::vector<HeldDirLock>& held);
+
+// Which directory `dir` (as for lock_directory) is, as a key that two names
+// of one directory share and whose byte order is the same in every process
+// (device and inode on POSIX, volume and file index on Windows): locks of
+// several directories are taken in that order. Empty when the directory
+// cannot be looked at (missing, or no access), where no lock file can be
+// made either.
+std::string directory_identity(std::string_view dir);
 
 // NoPlace or Failed, with "PATH: WHY" as the error.
 DirLockResult dir_lock_failure(const std::string& path, const std::string& why,

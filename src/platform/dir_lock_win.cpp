@@ -28,7 +28,30 @@ bool same_file(HANDLE held, const std::wstring& name) {
   return same;
 }
 
+std::string hex8(DWORD value) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+  return text;
+}
+
 }  // namespace
+
+std::string directory_identity(std::string_view dir) {
+  auto host = host_path(std::string(dir) + ".");
+  if (!host) return "";
+  auto wide = wide_path(*host);
+  if (!wide) return "";
+  // A directory opens only with backup semantics; no access is asked for.
+  HANDLE h = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  ::CloseHandle(h);
+  if (!ok) return "";
+  return hex8(info.dwVolumeSerialNumber) + ":" + hex8(info.nFileIndexHigh) + hex8(info.nFileIndexLow);
+}
 
 DirLockResult try_directory_lock(const std::string& path) {
   auto host = host_path(path);

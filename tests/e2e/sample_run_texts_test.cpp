@@ -320,8 +320,10 @@ TEST(SampleRun, SkipsForOtherReasonsThanTheContentSayWhy) {
     c.arrange(site);
     const std::string before = test::read_bytes(site.log + "/" + name);
     test::RunResult r = site.run({"-t", name});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(after_reading(r.out), rejected(name));
+    // A file the run was to change and could not: said, and not as "no
+    // index file".
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(after_reading(r.out), "") << r.out;
     for (const std::string& said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
     EXPECT_EQ(test::read_bytes(site.log + "/" + name), before);
     if (std::filesystem::is_directory(site.work)) {

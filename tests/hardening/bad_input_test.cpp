@@ -323,11 +323,11 @@ TEST(BadInput, WorkDirMissingOrReadOnly) {
     Site site(config);
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "missing work_dir");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("no file can be made in the work directory (C:\\NOWORK\\: No such file or directory)"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << r.out;
   }
   {
     test::TempDir outside;
@@ -339,13 +339,14 @@ TEST(BadInput, WorkDirMissingOrReadOnly) {
     bool writable = ::access(site.work.c_str(), W_OK) == 0;  // a privileged user writes anyway
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {"LOG/ABCD_3.IDX"}, "read-only work_dir");
     ::chmod(site.work.c_str(), 0755);
-    EXPECT_EQ(r.exit_code, 0);
     std::string after = test::read_bytes(site.log + "/ABCD_3.IDX");
     if (writable) {
+      EXPECT_EQ(r.exit_code, 0);
       EXPECT_EQ(after.substr(57, 4), std::string("NEW\0", 4));
     } else {
+      EXPECT_EQ(r.exit_code, 2);
       EXPECT_EQ(after, index_file());
-      EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find("no file can be made in the work directory"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::is_empty(site.work));
   }
@@ -357,8 +358,10 @@ TEST(BadInput, ReadOnlyIndexFile) {
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     ::chmod((site.log + "/ABCD_3.IDX").c_str(), 0444);
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "read-only, im " + mode);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << mode << r.out;
+    // Not said to be no index file: it cannot be written, which fails the run.
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << mode << r.out;
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << mode << r.err;
     EXPECT_TRUE(fs::is_empty(site.work)) << mode;
   }
 }

@@ -96,7 +96,12 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     test::RunResult next = site.run({"B.IDX"}, room_answers(12));
     EXPECT_EQ(next.exit_code, c.second_exit) << next.err;
     if (c.second_exit == 1) {
-      EXPECT_NE(next.err.find("the work directory " + site.work + "\\ is in use"), std::string::npos) << next.err;
+      // The archiver holds the locks of the work directory and of the log
+      // directory; the message names the one met first.
+      bool named = next.err.find("the work directory " + site.work + "\\ is in use") != std::string::npos ||
+                   next.err.find("the directory " + site.log + " (the current directory) is in use") !=
+                       std::string::npos;
+      EXPECT_TRUE(named) << next.err;
       EXPECT_EQ(next.out.find("B.IDX"), std::string::npos) << next.out;
     }
     EXPECT_EQ(site.index_at("B.IDX"), c.b_edited ? with_room_number(orig_b, 12) : orig_b);
@@ -107,37 +112,30 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     ASSERT_EQ(wait.outcome, DirLockOutcome::Held);
     release_directory_lock(site.work + "/", wait.lock);
     EXPECT_EQ(site.files_in(site.work), c.work_after);
-    EXPECT_EQ(site.files_in(site.log).size(), 2u);
+    // The killed run's lock file stays, unlocked, unless the next run took it.
+    Files log = site.files_in(site.log);
+    if (c.second_exit == 1) {
+      EXPECT_EQ(log.erase(std::string(dir_lock_name)), 1u);
+    }
+    EXPECT_EQ(log.size(), 2u);
   }
 }
 
-// Neither an edit of plainly kept index files nor a listing uses the
-// working copy: no lock is taken, none waited for, nothing new written.
-TEST(WorkDirLock, PlainFormAndListingTakeNoLock) {
-  struct Case {
-    std::string index_mode;
-    std::vector<std::string> args;
-    std::string edited;
-  };
-  const Case cases[] = {
-      {"1", {"A.IDX"}, with_room_number(orig_a, 12)},
-      {"2", {"--list", "A.IDX"}, orig_a},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
-    ArchivedSite site(c.index_mode);
-    site.put_plain("A.IDX", orig_a);
-    DirLockResult held = lock_directory(site.work + "/", 0);
-    ASSERT_EQ(held.outcome, DirLockOutcome::Held);
-    auto start = std::chrono::steady_clock::now();
-    test::RunResult r = site.run(c.args, room_answers(12));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // no wait
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(site.index_at("A.IDX"), c.edited);
-    EXPECT_EQ(site.files_in(site.log).size(), 1u);
-    EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
-    release_directory_lock(site.work + "/", held.lock);
-  }
+// An edit of plainly kept index files does not use the work directory:
+// its lock is not waited for, and nothing is written there.
+TEST(WorkDirLock, PlainFormTakesNoLockOfTheWorkDirectory) {
+  ArchivedSite site("1");
+  site.put_plain("A.IDX", orig_a);
+  DirLockResult held = lock_directory(site.work + "/", 0);
+  ASSERT_EQ(held.outcome, DirLockOutcome::Held);
+  auto start = std::chrono::steady_clock::now();
+  test::RunResult r = site.run({"A.IDX"}, room_answers(12));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // no wait
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
+  EXPECT_EQ(site.files_in(site.log).size(), 1u);
+  EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
+  release_directory_lock(site.work + "/", held.lock);
 }
 
 }  // namespace

@@ -451,7 +451,8 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
        "the working copy holds 120 bytes, the member QORVIND.$$$ " + std::to_string(original.size())},
       {"another file's content", good, "putunpack $d " + dir / "other", "the working copy's CRC-16 is"},
       {"a damaged member that the archiver extracts", flipped, "lha eiqw=$d $z", "the member QORVIND.$$$ is damaged"},
-      {"two members of that name", read_bytes(two), "lha eiqw=$d $z", "the archive holds 2 members named QORVIND.$$$"},
+      // Refused before the unpack runs.
+      {"two members of that name", read_bytes(two), "lha eiqw=$d $z", "not unpacked: the archive holds 2 members (QORVIND.$$$, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,7 +462,8 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
     std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
     EXPECT_FALSE(stream);
     if (stream) close_file(*stream);
-    EXPECT_NE(err.find("(exit status 0, but " + c.reason), std::string::npos) << err;
+    bool before_unpack = c.reason.starts_with("not unpacked");
+    EXPECT_NE(err.find((before_unpack ? "" : "(exit status 0, but ") + c.reason), std::string::npos) << err;
     EXPECT_NE(err.find(target + " is left as it was"), std::string::npos) << err;
     EXPECT_EQ(read_bytes(target), c.archive);
     EXPECT_EQ(names_in(work), Names{});  // removed, not set aside: it holds no edit
