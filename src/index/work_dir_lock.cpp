@@ -1,6 +1,8 @@
 #include "index/work_dir_lock.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/dir_lock.h"
@@ -64,7 +66,7 @@ bool hold_work_dir(const SuiteSettings& settings) {
   if (held().work_dir_covered && held().work_dir == settings.work_dir) return true;
   release_work_dir();
   DirLockResult r = lock_directory(settings.work_dir, work_dir_lock_wait_ms);
-  if (r.outcome == DirLockOutcome::Held) held().locks.push_back({settings.work_dir, r.lock});
+  if (r.outcome == DirLockOutcome::Held) held().locks.push_back({settings.work_dir, r.lock, directory_identity(settings.work_dir)});
   if (r.outcome != DirLockOutcome::Held && r.outcome != DirLockOutcome::NoPlace) {
     say_refused("the work directory " + dir_name(settings.work_dir), r.outcome, r.error);
     return false;
@@ -72,6 +74,32 @@ bool hold_work_dir(const SuiteSettings& settings) {
   held().work_dir = settings.work_dir;
   held().work_dir_covered = true;
   return true;
+}
+
+bool hold_directory_also(const std::string& dir, const std::string& file) {
+  std::string identity = directory_identity(dir);
+  if (identity.empty()) return true;
+  for (const HeldDirLock& h : held().locks) {
+    if (h.identity == identity) return true;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(work_dir_lock_wait_ms);
+  for (;;) {
+    DirLockResult r = try_directory_lock(dir + std::string(dir_lock_name));
+    if (r.outcome == DirLockOutcome::Held) {
+      held().locks.push_back({dir, r.lock, identity});
+      return true;
+    }
+    if (r.outcome == DirLockOutcome::NoPlace) return true;
+    if (r.outcome == DirLockOutcome::Failed || std::chrono::steady_clock::now() >= deadline) {
+      console_err(program_message(
+          file + " is skipped: " +
+          (r.outcome == DirLockOutcome::Taken
+               ? "the directory " + dir_name(dir) + " that it is in is in use by another run of veldmor"
+               : "cannot lock the directory " + dir_name(dir) + " that it is in (" + r.error + ")")));
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 void release_work_dir() {

@@ -36,6 +36,14 @@ bool hold_run_directories(const SuiteSettings& settings, const std::vector<std::
 // cannot be had. In the plain form it does nothing and gives true.
 bool hold_work_dir(const SuiteSettings& settings);
 
+// Adds the lock of one more directory, met during the run (the directory
+// of the file a target's symbolic link leads to): true at once when it is
+// held already or no lock file can be made there. Since other locks are
+// held, it is only tried, again and again for up to work_dir_lock_wait_ms,
+// never waited on. False after a message naming the directory and `file`
+// (which is then not worked on).
+bool hold_directory_also(const std::string& dir, const std::string& file);
+
 // Lets go of every lock held (their lock files are removed).
 void release_work_dir();
 

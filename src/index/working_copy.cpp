@@ -70,6 +70,13 @@ std::string dir_prefix_of(std::string_view path) {
   return parts.drive + parts.dir;
 }
 
+// The file that the round trip works on for the target at `path`: the file
+// a symbolic link leads to, since the pack replaces the file at its path.
+std::string real_target(std::string_view path) {
+  FileNames names = file_names(path);
+  return names.symbolic_link ? names.real_path : std::string(path);
+}
+
 // Removes a file that holds nothing to keep; a failure is said (the
 // layer's error begins with the path).
 bool remove_or_say(std::string_view path) {
@@ -334,6 +341,15 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   prepare_directory(settings, dir_prefix_of(path));
   prepare_directory(settings, settings.work_dir);
   if (!settle_left_backup(path)) return std::nullopt;
+  // The pack puts a new file at the path: another name of the old file
+  // would go on showing the content from before.
+  FileNames names = file_names(path);
+  if (names.link_count > 1) {
+    message(std::string(path) + " is skipped: the file has " + std::to_string(names.link_count) +
+            " names (hard links), and the pack, which replaces it with a new file, would give the new content"
+            " to this one alone");
+    return std::nullopt;
+  }
 
   auto target = open_file(path, OpenMode::Read);
   if (!target) {
@@ -583,8 +599,15 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
                                        OpenRefusal* refusal) {
   OpenRefusal why = OpenRefusal::Failed;
   std::optional<DosFile> stream;
+  // Through a symbolic link the file is written where the link leads, which
+  // may be another directory: this run holds that one too.
+  std::string real = real_target(path);
+  if (real != path && !hold_directory_also(dir_prefix_of(real), std::string(path))) {
+    if (refusal != nullptr) *refusal = why;
+    return std::nullopt;
+  }
   if (archived_form(settings)) {
-    stream = open_archived(settings, path, why);
+    stream = open_archived(settings, real, why);
   } else {
     stream = open_file(path, OpenMode::ReadWrite);
     if (!stream) {
@@ -611,15 +634,20 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   }
   fault_point("edited");
   if (!archived_form(settings)) return closed;
+  std::string real = real_target(path);
   if (!closed) {
-    keep_edit(settings, path, "the working copy could not be closed cleanly, so it was not packed", path);
+    keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real);
     return false;
   }
-  return close_archived(settings, path);
+  return close_archived(settings, real);
 }
 
 IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {
   IndexFileForReading file;
+  // A file reached through a symbolic link is read whole only while no run
+  // writes in the directory it is in.
+  std::string real = real_target(path);
+  if (real != path && !hold_directory_also(dir_prefix_of(real), std::string(path))) return file;
   auto target = open_file(path, OpenMode::Read);
   if (!target) {
     message(last_file_error());

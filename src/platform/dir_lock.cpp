@@ -48,7 +48,7 @@ DirLocksResult lock_directories(const std::vector<std::string>& dirs, int wait_m
     for (const Wanted& w : wanted) {
       DirLockResult one = try_directory_lock(dirs[w.at] + std::string(dir_lock_name));
       if (one.outcome == DirLockOutcome::Held) {
-        result.held.push_back({dirs[w.at], one.lock});
+        result.held.push_back({dirs[w.at], one.lock, w.identity});
         continue;
       }
       if (one.outcome == DirLockOutcome::NoPlace) continue;

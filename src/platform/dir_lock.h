@@ -59,6 +59,7 @@ DirLockResult try_directory_lock(const std::string& path);
 struct HeldDirLock {
   std::string dir;
   DirLock lock;
+  std::string identity;  // directory_identity(dir)
 };
 
 struct DirLocksResult {
