@@ -1,0 +1,267 @@
+// Every directory a run writes in is locked, through whole runs of the
+// program: two installations (each its own work directory) over one log
+// directory take turns, a listing waits for a run or says it cannot, runs
+// that want each other's directories do not wait on each other in a
+// circle, a target that is a symbolic link or has other hard links loses
+// nothing, and a run that could not work on a file says so in its exit code.
+//
+// POSIX only: the archivers are shell scripts that wait for marker files,
+// and the link cases need symbolic and hard links.
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+#include "index/archived_site.h"
+#include "index/work_dir_lock.h"
+#include "platform/dir_lock.h"
+
+namespace veldmor {
+namespace {
+
+using test::ArchivedSite;
+using test::room_answers;
+using test::tagged_index_file;
+using test::with_room_number;
+using Files = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
+
+const std::string orig_a = tagged_index_file("A");
+const std::string orig_p = tagged_index_file("P");
+
+// An unpack that, when the run has HOLD_AT set, says it has started
+// (HOLD_AT.started) and waits for HOLD_AT.go (ten seconds at most).
+const std::string holding_unpack =
+    "if [ -n \"$HOLD_AT\" ]; then\n"
+    "  : > \"$HOLD_AT.started\"; i=0\n"
+    "  until [ -e \"$HOLD_AT.go\" ] || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+    "fi\n"
+    "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n";
+
+bool wait_for_file(const std::string& path) {
+  for (int i = 0; i < 200 && !test::file_exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return test::file_exists(path);
+}
+
+// A second QORV installation beside the site's, with a work directory of
+// its own, over the same log directory: runs find it first along PATH.
+struct SecondInstallation {
+  explicit SecondInstallation(const ArchivedSite& site) : site(site) {
+    test::make_dir(qorv);
+    test::make_dir(work);
+    test::write_bytes(qorv + "/QORV.EXE", "MZ");
+    test::write_bytes(qorv + "/QORV.CFG", "[OPTION]\ntd " + work +
+                                              "\nim 2\nut unpack $z $d\npt pack $z $f\n[TITLE]\ntc#1x\ntp#1y\n");
+  }
+  test::RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
+                      std::map<std::string, std::optional<std::string>> env = {}) const {
+    env["PATH"] = site.bin + ":" + qorv + ":" + site.qorv + ":/usr/bin:/bin";
+    return site.run(args, input, env);
+  }
+  const ArchivedSite& site;
+  std::string qorv = site.root / "qorv2";
+  std::string work = site.root / "work2";
+};
+
+std::string repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// The first installation's run edits an archive and a plain index file
+// (which its pack turns into an archive) and is held in its first unpack;
+// meanwhile the second installation's -t run and listing over the same log
+// directory wait, then stop with exit code 1 naming it, touching nothing.
+// Once let go, the first run's edits are all there.
+TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
+  ArchivedSite site;
+  SecondInstallation second(site);
+  site.put_archive("A.IDX", orig_a);
+  site.put_plain("P.IDX", orig_p);
+  site.write_script("unpack", holding_unpack);
+  const std::string hold = site.root / "hold";
+  auto first = std::async(std::launch::async, [&] {
+    return site.run({"A.IDX", "P.IDX"}, repeat(room_answers(12), 2), {{"HOLD_AT", hold}});
+  });
+  ASSERT_TRUE(wait_for_file(hold + ".started"));
+  auto t_run = std::async(std::launch::async, [&] { return second.run({"-t", "*.IDX"}); });
+  auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "*.IDX"}); });
+  for (test::RunResult r : {t_run.get(), listing.get()}) {
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("the directory " + site.log + " (the current directory) is in use"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("A.IDX"), std::string::npos) << r.out;
+  }
+  test::write_bytes(hold + ".go", "");
+  test::RunResult r1 = first.get();
+  EXPECT_EQ(r1.exit_code, 0) << r1.err;
+  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
+  EXPECT_EQ(site.index_at("P.IDX"), with_room_number(orig_p, 12));
+  EXPECT_EQ(site.files_in(site.log).size(), 2u);
+  EXPECT_EQ(site.files_in(second.work), Files{});
+  EXPECT_EQ(site.files_in(site.work), Files{});
+}
+
+// A listing started while a run edits waits for it, and lists what the run
+// stored.
+TEST(RunLocks, ListingWaitsForTheRunAndListsItsEdit) {
+  ArchivedSite site;
+  SecondInstallation second(site);
+  site.put_archive("A.IDX", orig_a);
+  site.write_script("unpack", holding_unpack);
+  const std::string hold = site.root / "hold";
+  auto first = std::async(std::launch::async,
+                          [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
+  ASSERT_TRUE(wait_for_file(hold + ".started"));
+  auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "A.IDX"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  test::write_bytes(hold + ".go", "");
+  EXPECT_EQ(first.get().exit_code, 0);
+  test::RunResult r = listing.get();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("A.IDX\tFTEST\t12\t"), std::string::npos) << r.out;
+  EXPECT_EQ(site.files_in(second.work), Files{});
+}
+
+// Runs that want each other's directories never wait on each other in a
+// circle: a run that finds one of its directories held lets go of every
+// lock it took before it tries again. Here the test holds Y and, while the
+// run waits for it, wants X, which the run wants too; it gets it. Then two
+// runs over X and Y named in opposite orders both end, one after the other.
+TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
+  ArchivedSite site;
+  SecondInstallation second(site);
+  const std::string x = site.root / "x";
+  const std::string y = site.root / "y";
+  test::make_dir(x);
+  test::make_dir(y);
+  test::write_bytes(x + "/A.IDX", "ARCHIVE\n" + orig_a);
+  test::write_bytes(y + "/P.IDX", "ARCHIVE\n" + orig_p);
+  {
+    DirLockResult held_y = lock_directory(y + "/", 0);
+    ASSERT_EQ(held_y.outcome, DirLockOutcome::Held);
+    auto run = std::async(std::launch::async,
+                          [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, repeat(room_answers(11), 2)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the run is waiting for Y
+    DirLockResult held_x = lock_directory(x + "/", 3000);
+    EXPECT_EQ(held_x.outcome, DirLockOutcome::Held);
+    release_directory_lock(x + "/", held_x.lock);
+    release_directory_lock(y + "/", held_y.lock);
+    test::RunResult r = run.get();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::read_bytes(x + "/A.IDX"), "ARCHIVE\n" + with_room_number(orig_a, 11));
+  }
+  site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+  auto start = std::chrono::steady_clock::now();
+  auto one = std::async(std::launch::async,
+                        [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, repeat(room_answers(12), 2)); });
+  auto two = std::async(std::launch::async,
+                        [&] { return second.run({y + "/P.IDX", x + "/A.IDX"}, repeat(room_answers(13), 2)); });
+  test::RunResult r1 = one.get();
+  test::RunResult r2 = two.get();
+  EXPECT_EQ(r1.exit_code, 0) << r1.err;
+  EXPECT_EQ(r2.exit_code, 0) << r2.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(work_dir_lock_wait_ms));
+  std::string a = test::read_bytes(x + "/A.IDX").substr(8);
+  std::string p = test::read_bytes(y + "/P.IDX").substr(8);
+  int last = a == with_room_number(orig_a, 13) ? 13 : 12;
+  EXPECT_EQ(a, with_room_number(orig_a, last));
+  EXPECT_EQ(p, with_room_number(orig_p, last));  // the later run edited both
+}
+
+// A target that is a symbolic link: the round trip writes the file it leads
+// to (in another directory) and the link stays. A target with a second name
+// is refused in the archived form, before anything is written; the plain
+// form rewrites it in place, which every name sees.
+TEST(RunLocks, LinkedTargetsLoseNothing) {
+  {
+    SCOPED_TRACE("symbolic link");
+    ArchivedSite site;
+    const std::string real = site.root / "real";
+    test::make_dir(real);
+    test::write_bytes(real + "/A.IDX", "ARCHIVE\n" + orig_a);
+    fs::create_symlink("../real/A.IDX", site.log + "/A.IDX");
+    test::RunResult r = site.run({"A.IDX"}, room_answers(12));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(site.log + "/A.IDX"));
+    EXPECT_EQ(test::read_bytes(real + "/A.IDX"), "ARCHIVE\n" + with_room_number(orig_a, 12));
+    EXPECT_EQ(site.files_in(real).size(), 1u);
+    EXPECT_EQ(site.files_in(site.log).size(), 1u);
+  }
+  for (const std::string mode : {"2", "1"}) {
+    SCOPED_TRACE("hard link, im " + mode);
+    ArchivedSite site(mode);
+    const std::string other = site.root / "other";
+    test::make_dir(other);
+    if (mode == "2") {
+      site.put_archive("A.IDX", orig_a);
+    } else {
+      site.put_plain("A.IDX", orig_a);
+    }
+    const std::string before = test::read_bytes(site.log + "/A.IDX");
+    fs::create_hard_link(site.log + "/A.IDX", other + "/A.IDX");
+    test::RunResult r = site.run({"A.IDX"}, room_answers(12));
+    std::string now = test::read_bytes(site.log + "/A.IDX");
+    EXPECT_EQ(test::read_bytes(other + "/A.IDX"), now);  // both names, one file
+    EXPECT_EQ(fs::hard_link_count(site.log + "/A.IDX"), 2u);
+    if (mode == "2") {
+      EXPECT_EQ(r.exit_code, 2) << r.err;
+      EXPECT_NE(r.err.find("A.IDX is skipped: the file has 2 names (hard links)"), std::string::npos) << r.err;
+      EXPECT_EQ(now, before);
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(now, with_room_number(orig_a, 12));
+    }
+    EXPECT_EQ(site.files_in(site.log).size(), 1u);
+    EXPECT_EQ(site.files_in(site.work), Files{});
+  }
+}
+
+// A file that could not be worked on ends the run with exit code 2 and is
+// not called "no index file"; a file that is none still gives 0.
+TEST(RunLocks, RunThatCouldNotWorkOnAFileEndsWithCode2) {
+  struct Case {
+    std::string label;
+    std::function<void(const ArchivedSite&)> arrange;
+    std::string said;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"every set-aside name taken",
+       [](const ArchivedSite& site) {
+         test::write_bytes(site.work + "/QORVIND.$$$", "a working copy left by an earlier run");
+         for (int n = 1; n <= 999; ++n) {
+           std::string digits = std::to_string(n);
+           test::write_bytes(site.work + "/QORVIND." + std::string(3 - digits.size(), '0') + digits, "kept");
+         }
+       },
+       "are all taken", 2},
+      {"no work directory", [](const ArchivedSite& site) { fs::remove_all(site.work); },
+       "no file can be made in the work directory", 2},
+      {"the target may not be written",
+       [](const ArchivedSite& site) { fs::permissions(site.log + "/A.IDX", fs::perms::owner_read); },
+       "cannot be written", 2},
+      {"no index file", [](const ArchivedSite& site) { site.put_archive("A.IDX", "some other file\n"); }, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ArchivedSite site;
+    site.put_archive("A.IDX", orig_a);
+    c.arrange(site);
+    const std::string before = test::read_bytes(site.log + "/A.IDX");
+    test::RunResult r = site.run({"-t", "A.IDX"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    // The rejection line of the driver ("... ではありません") only for no index file.
+    bool rejected = r.out.find("veldmor: A.IDX ") != std::string::npos;
+    EXPECT_EQ(rejected, c.exit_code == 0) << r.out;
+    EXPECT_EQ(test::read_bytes(site.log + "/A.IDX"), before);
+  }
+}
+
+}  // namespace
+}  // namespace veldmor
