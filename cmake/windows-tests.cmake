@@ -16,6 +16,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/command_template_test.cpp
   index/index_header_test.cpp
   index/signboard_title_texts_test.cpp
+  index/unpack_members_test.cpp
   lzh/veldmor_lzh_extract_test.cpp
   platform/command_words_test.cpp
   platform/console_table_test.cpp

@@ -61,6 +61,9 @@ struct PathInFront {
   std::optional<std::string> saved;
 };
 
+// What separates the entries of PATH: ':' on POSIX, ';' on Windows.
+extern const char path_list_separator;
+
 // The first executable of that name along PATH, or empty.
 std::string find_on_path(const std::string& name);
 

@@ -17,6 +17,8 @@ extern char** environ;
 
 namespace veldmor::test {
 
+const char path_list_separator = ':';
+
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "veldmor-test-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

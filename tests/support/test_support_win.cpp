@@ -57,6 +57,8 @@ void read_all(HANDLE h, std::string& into) {
 
 }  // namespace
 
+const char path_list_separator = ';';
+
 TempDir::TempDir() {
   std::random_device random;
   std::filesystem::path base = std::filesystem::temp_directory_path();
