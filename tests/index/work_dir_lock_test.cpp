@@ -1,7 +1,7 @@
 // One run at a time per work directory, through whole runs of the program:
 // runs at once take turns, an archiver that outlives its killed run keeps
-// the next run out (or is ended with it), and the plain form and a listing
-// take no lock.
+// the next run out (or is ended with it), and the plain form does not lock
+// the work directory.
 #include "index/work_dir_lock.h"
 
 #include <chrono>
