@@ -4,7 +4,15 @@
 # nothing was lost. Kills come from the fault hook (VELDMOR_FAULT, a named
 # step of the round trip and a signal), from a timer (SIGKILL, SIGTERM,
 # SIGHUP to veldmor, SIGINT to its process group as Ctrl-C sends it), from
-# killing the archiver that veldmor is running, and from two runs at once.
+# killing the archiver that veldmor is running, from two runs at once, and
+# from two installations (two QORV.CFG, each with its own work directory)
+# over the one log directory: a `-t` run in one and an edit of every file in
+# the other, at once.
+#
+# The runs it stops get the default action for SIGINT, SIGHUP and SIGTERM
+# (env --default-signal), also when the campaign itself was started with
+# nohup or with & from a script, which leave them ignored; without such an
+# env it refuses to start where they are ignored.
 #
 #   scripts/stress-campaign.sh [seconds] [workers]
 #
@@ -21,6 +29,22 @@ top=$PWD
 
 seconds=${1:-600}
 workers=${2:-$(nproc 2>/dev/null || echo 2)}
+
+# Signals ignored when a program starts stay ignored in what it runs, and a
+# shell cannot take that back: the stops by SIGINT and SIGHUP would do
+# nothing and the runs they were meant to stop would count as violations.
+if env --default-signal=INT,HUP,TERM true 2>/dev/null; then
+  reset_signals=(env --default-signal=INT,HUP,TERM)
+else
+  ignored=$(awk '/^SigIgn:/ { print $2 }' /proc/$$/status 2>/dev/null || echo 0)
+  # SIGHUP is signal 1, SIGINT 2, SIGTERM 15: bits 0, 1 and 14 of the mask.
+  if (( (16#${ignored:-0} & 0x4003) != 0 )); then
+    echo "stress: SIGINT, SIGHUP or SIGTERM is ignored here (started with nohup, or with & from a script)," >&2
+    echo "stress: and this env cannot reset them (no --default-signal): start it from an interactive shell" >&2
+    exit 2
+  fi
+  reset_signals=()
+fi
 
 scripts/install-deps.sh </dev/null
 generator=()
@@ -78,6 +102,43 @@ start=$(date +%s.%N)
 )
 run_time=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 rm -rf "$out/clean"
+
+# The second installation of a sample: QORV2 beside QORV, the same QORV.CFG
+# but for its work directory, WORK2.
+make_second() {
+  local root=$1
+  mkdir -p "$root/c/QORV2" "$root/c/QORV/WORK2"
+  cp "$root/c/QORV/QORV.EXE" "$root/c/QORV2/"
+  sed 's/^td C:\\QORV\\WORK\r$/td C:\\QORV\\WORK2\r/' "$root/c/QORV/QORV.CFG" >"$root/c/QORV2/QORV.CFG"
+  grep -q 'WORK2' "$root/c/QORV2/QORV.CFG"
+}
+second_env() {
+  sample_env "$1"
+  export PATH="$1/c/QORV2:$top/build:$base_path"
+}
+export -f make_second second_env
+# The edit of the second installation: every index file's forum name set to
+# RACE (which -t never changes), confirmed.
+for ((i = 0; i < files; i++)); do printf '1\nRACE\ny\nn\ny\n'; done >"$expect/race.answers"
+# The digests of each file: original, -t alone, the edit alone, both.
+cp -a "$out/pristine" "$out/race-edit"
+cp -a "$out/pristine" "$out/race-both"
+make_second "$out/race-edit"
+make_second "$out/race-both"
+(
+  cd "$out/race-edit/c/QORV/LOG"
+  second_env "$out/race-edit"
+  "$top/build/veldmor" '*.IDX' <"$expect/race.answers" >/dev/null 2>&1
+  cd "$out/race-both/c/QORV/LOG"
+  sample_env "$out/race-both"
+  "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>&1
+  second_env "$out/race-both"
+  "$top/build/veldmor" '*.IDX' <"$expect/race.answers" >/dev/null 2>&1
+)
+while read -r name o t; do
+  echo "$name $o $t $(digest "$out/race-edit/c/QORV/LOG/$name") $(digest "$out/race-both/c/QORV/LOG/$name")"
+done <"$expect/digests" >"$expect/race_digests"
+rm -rf "$out/race-edit" "$out/race-both"
 echo "stress: $files index files; one run without edits takes ${run_time}s; $workers workers for ${seconds}s"
 export out expect files run_time
 
@@ -168,6 +229,45 @@ check_sample() {
 }
 export -f check_sample
 
+# Checks the sample after the race of two installations. $2 and $3 are the
+# exit codes of the -t run and of the edit: a run that exited 0 has its edit
+# in every file; one that exited 1 (the log directory in use) changed
+# nothing; any other code is a violation (nothing in the race may fail).
+check_race() {
+  local root=$1 rc_t=$2 rc_e=$3
+  local log=$root/c/QORV/LOG
+  local name o t e b want d rc
+  for rc in "$rc_t" "$rc_e"; do
+    [ "$rc" = 0 ] || [ "$rc" = 1 ] || echo "VIOLATION a run of the race exited $rc"
+  done
+  while read -r name o t e b; do
+    if [ "$rc_t" = 0 ] && [ "$rc_e" = 0 ]; then want=$b
+    elif [ "$rc_t" = 0 ]; then want=$t
+    elif [ "$rc_e" = 0 ]; then want=$e
+    else want=$o; fi
+    if [ ! -f "$log/$name" ]; then
+      echo "VIOLATION $name is missing"
+      continue
+    fi
+    d=$(digest "$log/$name")
+    [ "$d" = "$want" ] && continue
+    case $d in
+      "$o") echo "VIOLATION $name holds its original: a confirmed edit is lost" ;;
+      "$t") echo "VIOLATION $name holds the -t edit alone: the other run's edit is lost" ;;
+      "$e") echo "VIOLATION $name holds the other run's edit alone: the -t edit is lost" ;;
+      "$b") echo "VIOLATION $name holds both edits, though a run was refused" ;;
+      *) echo "VIOLATION $name holds unknown bytes" ;;
+    esac
+  done <"$expect/race_digests"
+  local f
+  for f in "$root/c/QORV/WORK"/* "$root/c/QORV/WORK"/.[!.]* "$root/c/QORV/WORK2"/* "$root/c/QORV/WORK2"/.[!.]* \
+    "$log"/.[!.]*; do
+    [ -e "$f" ] && echo "LITTER $(basename "$f")"
+  done
+  return 0
+}
+export -f check_race
+
 worker() {
   local id=$1 deadline=$2
   local dir=$out/w$id
@@ -182,12 +282,14 @@ worker() {
     cp -a "$out/pristine" "$root"
     local log=$root/c/QORV/LOG
     local mode confirmed=0 untouched=0 detail
-    case $((RANDOM % 10)) in
+    case $((RANDOM % 12)) in
       0|1|2|3) mode=fault ;;
       4|5|6) mode=timer ;;
       7|8) mode=child ;;
-      *) mode=twice ;;
+      9) mode=twice ;;
+      *) mode=race ;;
     esac
+    [ "$mode" = race ] && make_second "$root"
     (
       sample_env "$root"
       cd "$log"
@@ -199,14 +301,15 @@ worker() {
           [ "$step" = running ] && limit=$((2 * files + 1))
           local n=$((RANDOM % limit + 1))
           echo "$step:$n:$sig" >"$dir/detail"
-          VELDMOR_FAULT=$step:$n:$sig "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" || true
+          VELDMOR_FAULT=$step:$n:$sig "${reset_signals[@]}" "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null \
+            2>"$dir/killed.err" || true
           ;;
         timer)
           local sig=${signals[RANDOM % ${#signals[@]}]}
           local delay
           delay=$(awk -v t="$run_time" -v r="$RANDOM" 'BEGIN { printf "%.3f", t * (r % 1000) / 1000 }')
           echo "after ${delay}s $sig" >"$dir/detail"
-          setsid "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" &
+          setsid "${reset_signals[@]}" "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" &
           local pid=$!
           sleep "$delay"
           if [ "$sig" = INT ]; then kill -INT -- "-$pid" 2>/dev/null || true; else kill "-$sig" "$pid" 2>/dev/null || true; fi
@@ -216,7 +319,7 @@ worker() {
           local delay
           delay=$(awk -v t="$run_time" -v r="$RANDOM" 'BEGIN { printf "%.3f", t * (r % 1000) / 1000 }')
           echo "archiver killed after ${delay}s" >"$dir/detail"
-          "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" &
+          "${reset_signals[@]}" "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" &
           local pid=$!
           sleep "$delay"
           local child
@@ -231,6 +334,15 @@ worker() {
           "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/second.err" || second=$?
           wait "$pid" || true
           echo "two runs at once, the second exits $second" >"$dir/detail"
+          ;;
+        race)
+          local rc_t=0 rc_e=0
+          "$top/build/veldmor" -t '*.IDX' </dev/null >/dev/null 2>"$dir/killed.err" &
+          local pid=$!
+          (second_env "$root" && exec "$top/build/veldmor" '*.IDX' <"$expect/race.answers" >/dev/null \
+            2>"$dir/second.err") || rc_e=$?
+          wait "$pid" || rc_t=$?
+          echo "two installations, -t exits $rc_t, the edit exits $rc_e" >"$dir/detail"
           ;;
       esac
       # The recovery run: no answers, so nothing is edited.
@@ -252,7 +364,14 @@ worker() {
     local errs="$dir/killed.err $dir/recovery.err"
     [ -f "$dir/second.err" ] && errs="$errs $dir/second.err"
     local findings
-    findings=$(check_sample "$root" "$errs" "$confirmed" "$untouched")
+    if [ "$mode" = race ]; then
+      local rc_t rc_e
+      rc_t=$(sed -E 's/.*-t exits ([0-9]+).*/\1/' <<<"$detail")
+      rc_e=$(sed -E 's/.*the edit exits ([0-9]+).*/\1/' <<<"$detail")
+      findings=$(check_race "$root" "$rc_t" "$rc_e")
+    else
+      findings=$(check_sample "$root" "$errs" "$confirmed" "$untouched")
+    fi
     local rc
     rc=$(cat "$dir/recovery.rc")
     {
@@ -285,7 +404,7 @@ litter=$(grep -c '^LITTER' <<<"$results" || true)
 refused=$(grep '^ITERATION' <<<"$results" | awk '$3 == 1' | wc -l)
 {
   echo "runs stopped or raced: $iterations"
-  for mode in fault timer child twice; do
+  for mode in fault timer child twice race; do
     printf '  %-6s %s\n' "$mode" "$(grep -c "^ITERATION $mode " <<<"$results" || true)"
   done
   echo "fault steps:"
@@ -294,6 +413,8 @@ refused=$(grep '^ITERATION' <<<"$results" | awk '$3 == 1' | wc -l)
   echo "second of two runs at once: $(grep -c 'second exits 0$' <<<"$results" || true) exit 0 (waited and ran)," \
     "$(grep -c 'second exits 1$' <<<"$results" || true) exit 1 (refused)," \
     "$(grep -c 'second exits [^01]$' <<<"$results" || true) other"
+  echo "two installations at once: $(grep -c '^ITERATION race .*-t exits 0, the edit exits 0$' <<<"$results" || true) both ran," \
+    "$(grep '^ITERATION race ' <<<"$results" | grep -c 'exits 1' || true) with one refused (exit 1)"
   echo "leftovers of no value (counted, not failed): $litter"
   grep '^LITTER' <<<"$results" | sed -E 's/^LITTER (directory )?//; s/\.[0-9]{3}( |$)/.nnn\1/; s/\.veldmor-pack\.[A-Za-z0-9]+/.veldmor-pack.*/; s/\.veldmor-copy-[A-Za-z0-9]+/.veldmor-copy-*/; s/\.veldmor-lzh-[A-Za-z0-9]+/.veldmor-lzh-*/; s/[A-Z0-9_%&~]+\.IDX/NAME.IDX/g; s/, [0-9]+ bytes//' |
     sort | uniq -c | sort -rn | head -12 || true
