@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "index/index_header.h"
-#include "index/index_listing.h"
 #include "lzh/lzh_reader.h"
 #include "platform/dos_files.h"
+#include "text/escaped_text.h"
 #include "text/sjis.h"
 
 namespace veldmor {

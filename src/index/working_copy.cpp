@@ -7,7 +7,6 @@
 #include "index/archiver_command.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
-#include "index/index_listing.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_tool.h"
@@ -18,6 +17,7 @@
 #include "platform/durable_files.h"
 #include "platform/fault_hook.h"
 #include "platform/signals.h"
+#include "text/escaped_text.h"
 #include "text/program_message.h"
 #include "text/sjis.h"
 
@@ -72,10 +72,8 @@ std::string dir_prefix_of(std::string_view path) {
 
 // The file that the round trip works on for the target at `path`: the file
 // a symbolic link leads to, since the pack replaces the file at its path.
-std::string real_target(std::string_view path) {
-  FileNames names = file_names(path);
-  return names.symbolic_link ? names.real_path : std::string(path);
-}
+// None (with last_file_error) when the link cannot be followed.
+std::optional<std::string> real_target(std::string_view path) { return link_followed_path(path); }
 
 // Removes a file that holds nothing to keep; a failure is said (the
 // layer's error begins with the path).
@@ -343,9 +341,13 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   if (!settle_left_backup(path)) return std::nullopt;
   // The pack puts a new file at the path: another name of the old file
   // would go on showing the content from before.
-  FileNames names = file_names(path);
-  if (names.link_count > 1) {
-    message(std::string(path) + " is skipped: the file has " + std::to_string(names.link_count) +
+  std::optional<std::uint64_t> names = name_count(path);
+  if (!names) {
+    message("cannot look at " + last_file_error());
+    return std::nullopt;
+  }
+  if (*names > 1) {
+    message(std::string(path) + " is skipped: the file has " + std::to_string(*names) +
             " names (hard links), and the pack, which replaces it with a new file, would give the new content"
             " to this one alone");
     return std::nullopt;
@@ -601,11 +603,13 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
   std::optional<DosFile> stream;
   // Through a symbolic link the file is written where the link leads, which
   // may be another directory: this run holds that one too.
-  std::string real = real_target(path);
-  if (real != path && !hold_directory_also(dir_prefix_of(real), std::string(path))) {
+  std::optional<std::string> followed = real_target(path);
+  if (!followed) message(std::string(path) + " is skipped: " + last_file_error());
+  if (!followed || (*followed != path && !hold_directory_also(dir_prefix_of(*followed), std::string(path)))) {
     if (refusal != nullptr) *refusal = why;
     return std::nullopt;
   }
+  const std::string& real = *followed;
   if (archived_form(settings)) {
     stream = open_archived(settings, real, why);
   } else {
@@ -634,7 +638,7 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   }
   fault_point("edited");
   if (!archived_form(settings)) return closed;
-  std::string real = real_target(path);
+  std::string real = real_target(path).value_or(std::string(path));
   if (!closed) {
     keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real);
     return false;
@@ -646,8 +650,12 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   IndexFileForReading file;
   // A file reached through a symbolic link is read whole only while no run
   // writes in the directory it is in.
-  std::string real = real_target(path);
-  if (real != path && !hold_directory_also(dir_prefix_of(real), std::string(path))) return file;
+  std::optional<std::string> real = real_target(path);
+  if (!real) {
+    message(std::string(path) + " is not read: " + last_file_error());
+    return file;
+  }
+  if (*real != path && !hold_directory_also(dir_prefix_of(*real), std::string(path))) return file;
   auto target = open_file(path, OpenMode::Read);
   if (!target) {
     message(last_file_error());

@@ -129,18 +129,6 @@ struct FileStamp {
 };
 FileStamp stat_file(std::string_view path);
 
-// The names a file is reached by, for a program that replaces a file by
-// writing a new one and renaming it over the name: a symbolic link would be
-// replaced by a regular file while the file it leads to keeps its content,
-// and other hard links would keep the old file.
-struct FileNames {
-  bool exists = false;
-  bool symbolic_link = false;  // the name is a symbolic link (or another kind of reparse point on Windows)
-  std::string real_path;       // when symbolic_link: the file it leads to, links followed to the end (host form)
-  std::uint64_t link_count = 1;  // the names (hard links) of the file itself
-};
-FileNames file_names(std::string_view path);
-
 // Sets the file's modification time (`mtime_ns` as in FileStamp).
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns);
 

@@ -480,24 +480,6 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
-FileNames file_names(std::string_view path) {
-  FileNames names;
-  auto host = host_path(path);
-  struct stat named {};
-  struct stat file {};
-  if (!host || ::lstat(host->c_str(), &named) != 0 || ::stat(host->c_str(), &file) != 0) return names;
-  names.exists = true;
-  names.link_count = static_cast<std::uint64_t>(file.st_nlink);
-  if (S_ISLNK(named.st_mode)) {
-    char* real = ::realpath(host->c_str(), nullptr);
-    if (real == nullptr) return FileNames{};
-    names.symbolic_link = true;
-    names.real_path = real;
-    std::free(real);
-  }
-  return names;
-}
-
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
   auto host = resolve(path);
   if (!host) return false;

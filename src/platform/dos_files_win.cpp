@@ -547,43 +547,6 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
-FileNames file_names(std::string_view path) {
-  FileNames names;
-  auto host = host_path(path);
-  if (!host) return names;
-  auto wide = wide_path(*host);
-  if (!wide) return names;
-  DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return names;
-  // Opened through any link, for the file's own count of names.
-  HANDLE h = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-  std::optional<std::string> real;
-  if (ok && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    wchar_t buffer[32768];
-    DWORD n = ::GetFinalPathNameByHandleW(h, buffer, sizeof buffer / sizeof buffer[0], FILE_NAME_NORMALIZED);
-    if (n > 0 && n < sizeof buffer / sizeof buffer[0]) {
-      std::wstring_view final_path(buffer, n);
-      constexpr std::wstring_view long_prefix = L"\\\\?\\";
-      if (final_path.starts_with(long_prefix)) final_path.remove_prefix(long_prefix.size());
-      real = wide_to_cp932(final_path);
-    }
-    ok = real.has_value();
-  }
-  ::CloseHandle(h);
-  if (!ok) return names;
-  names.exists = true;
-  names.link_count = info.nNumberOfLinks;
-  if (real) {
-    names.symbolic_link = true;
-    names.real_path = *real;
-  }
-  return names;
-}
-
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
   auto target = resolve(path);
   if (!target) return false;

@@ -615,19 +615,21 @@ TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
 }
 
-// An archive with a second name of the user's: our archiver, inside, does
-// not split it from its other name (the backup's name is the one it
-// allows), so the pack fails, the edit is set aside, and both names keep
-// the archive from before.
-TEST_F(ArchivedIndex, OwnArchiverLeavesAnArchiveWithASecondNameWhole) {
+// An archive with a second name of the user's: the pack would put a new
+// file at this name alone, so it is refused before the unpack (our archiver
+// would refuse the pack too); both names keep the archive from before, and
+// there is no edit to set aside.
+TEST_F(ArchivedIndex, ArchiveWithASecondNameIsRefusedAndLeftWhole) {
   make_archive(target, original, dir);
   const std::string second = dir / "SECOND.IDX";
   ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
   const std::string before = read_bytes(target);
-  std::string err = captured_stderr_of([&] { EXPECT_FALSE(edit(12)); });
-  EXPECT_NE(err.find(target + ": the archive has 3 names (hard links)"), std::string::npos) << err;
-  EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
-  EXPECT_EQ(read_bytes(aside(1)), edited);
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  if (stream) close_file(*stream);
+  EXPECT_NE(err.find(target + " is skipped: the file has 2 names (hard links)"), std::string::npos) << err;
+  EXPECT_FALSE(file_exists(aside(1)));
   struct stat a {}, b {};
   ASSERT_EQ(::stat(target.c_str(), &a), 0);
   ASSERT_EQ(::stat(second.c_str(), &b), 0);
@@ -635,6 +637,7 @@ TEST_F(ArchivedIndex, OwnArchiverLeavesAnArchiveWithASecondNameWhole) {
   EXPECT_EQ(a.st_nlink, 2u);
   EXPECT_TRUE(read_bytes(target) == before);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{});
 }
 
 // A failed pack whose backup cannot be put back (the archiver left a file
