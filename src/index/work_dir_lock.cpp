@@ -66,7 +66,9 @@ bool hold_work_dir(const SuiteSettings& settings) {
   if (held().work_dir_covered && held().work_dir == settings.work_dir) return true;
   release_work_dir();
   DirLockResult r = lock_directory(settings.work_dir, work_dir_lock_wait_ms);
-  if (r.outcome == DirLockOutcome::Held) held().locks.push_back({settings.work_dir, r.lock, directory_identity(settings.work_dir)});
+  if (r.outcome == DirLockOutcome::Held) {
+    held().locks.push_back({settings.work_dir, r.lock, directory_identity(settings.work_dir)});
+  }
   if (r.outcome != DirLockOutcome::Held && r.outcome != DirLockOutcome::NoPlace) {
     say_refused("the work directory " + dir_name(settings.work_dir), r.outcome, r.error);
     return false;

@@ -228,9 +228,7 @@ enum class Making {
 bool harmless_member_name(const SuiteSettings& settings, std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
   if (name.find_first_of("/\\:") != std::string_view::npos) return false;
-  if (name.size() >= set_aside_stem.size() && equals_ascii_nocase(name.substr(0, set_aside_stem.size()), set_aside_stem)) {
-    return false;
-  }
+  if (equals_ascii_nocase(name.substr(0, set_aside_stem.size()), set_aside_stem)) return false;
   return !exists_any(settings.work_dir + std::string(name));
 }
 
