@@ -24,9 +24,10 @@ namespace {
 enum class FileOutcome { Done, NotIndexFile, Failed };
 
 // Works on one file that the search found. `open_path` is where it was
-// found; settings.target_path is already its bare name. A file that could
-// not be opened for the edit was not dealt with: a failure, unless it is no
-// index file (or was the left working copy, set aside).
+// found; settings.target_path is already its bare name. A file that the run
+// could not work on is a failure; one that is no index file, or that may
+// not be opened as the edit needs (read-only, held by another program), is
+// rejected, and the left working copy met as a target is set aside.
 FileOutcome work_on_file(SuiteSettings& settings, CraftDatState& craft_state, const std::string& open_path) {
   read_craft_dat(settings, craft_state);
   OpenRefusal refusal = OpenRefusal::Failed;
@@ -34,6 +35,7 @@ FileOutcome work_on_file(SuiteSettings& settings, CraftDatState& craft_state, co
   if (!stream) {
     switch (refusal) {
       case OpenRefusal::NotIndexFile:
+      case OpenRefusal::Inaccessible:
         return FileOutcome::NotIndexFile;
       case OpenRefusal::NotWorkedOn:
         return FileOutcome::Done;

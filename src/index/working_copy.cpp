@@ -354,6 +354,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   auto target = open_file(path, OpenMode::Read);
   if (!target) {
     message(last_file_error());
+    refusal = OpenRefusal::Inaccessible;
     return std::nullopt;
   }
   std::string first;
@@ -369,6 +370,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   if (!probe) {
     message(std::string(path) + " cannot be written (" + last_file_error() +
             "); an archived index file is rewritten by the pack");
+    refusal = OpenRefusal::Inaccessible;
     return std::nullopt;
   }
   close_file(*probe);
@@ -613,15 +615,8 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
   } else {
     stream = open_file(path, OpenMode::ReadWrite);
     if (!stream) {
-      // A file that may not be written (or read) is no index file when its
-      // first bytes can be read and lack the magic.
-      std::string error = last_file_error();
-      std::string first = head_of(path);
-      if (!first.empty() && !has_index_magic(first)) {
-        why = OpenRefusal::NotIndexFile;
-      } else {
-        message("cannot open " + error);
-      }
+      message(last_file_error());
+      why = OpenRefusal::Inaccessible;
     }
   }
   if (!stream && refusal != nullptr) *refusal = why;

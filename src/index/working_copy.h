@@ -24,20 +24,25 @@ namespace veldmor {
 
 // Why open_index_file gave no stream.
 enum class OpenRefusal {
-  NotIndexFile,  // no index file: a plain file without the magic, or in the
-                 // archived form one that is no LZH archive and that the
-                 // unpack gave no working copy of
+  NotIndexFile,  // in the archived form, a file that is no LZH archive and
+                 // that the unpack gave no working copy of (said on standard
+                 // error): no index file
+  Inaccessible,  // the file itself may not be opened as the edit needs: it
+                 // is read-only, unreadable or held by another program (the
+                 // reason is on standard error); it is rejected, as one that
+                 // is no index file is
   NotWorkedOn,   // the target was the working copy left by an earlier run,
                  // which is set aside instead
-  Failed,        // an index file or an archive that could not be worked on
-                 // (it may not be written, no working copy could be made,
-                 // the unpack failed or was refused, ...)
+  Failed,        // an index file or an archive that the run could not work
+                 // on: no working copy could be made, the unpack failed or
+                 // was refused, the file has other names, ... (said on
+                 // standard error)
 };
 
 // `path` is the file to open (the found name with the directory it was found
-// in). Returns a read/write stream at offset 0, or none and, when `refusal`
-// is given, why (unless it is NotIndexFile, a message on standard error says
-// so).
+// in). Returns a read/write stream at offset 0, or none (a message on
+// standard error says why: also when the file itself could not be opened)
+// and, when `refusal` is given, what kind of refusal it is.
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path,
                                        OpenRefusal* refusal = nullptr);
 

@@ -358,10 +358,8 @@ TEST(BadInput, ReadOnlyIndexFile) {
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     ::chmod((site.log + "/ABCD_3.IDX").c_str(), 0444);
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "read-only, im " + mode);
-    // Not said to be no index file: it cannot be written, which fails the run.
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << mode << r.out;
-    EXPECT_NE(r.err.find("read-only"), std::string::npos) << mode << r.err;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << mode << r.out;
     EXPECT_TRUE(fs::is_empty(site.work)) << mode;
   }
 }

@@ -221,8 +221,9 @@ TEST(RunLocks, LinkedTargetsLoseNothing) {
   }
 }
 
-// A file that could not be worked on ends the run with exit code 2 and is
-// not called "no index file"; a file that is none still gives 0.
+// A file that the run could not work on ends it with exit code 2 and is not
+// rejected as no index file; a file that is none, or that may not be
+// written, is rejected and gives 0.
 TEST(RunLocks, RunThatCouldNotWorkOnAFileEndsWithCode2) {
   struct Case {
     std::string label;
@@ -242,9 +243,14 @@ TEST(RunLocks, RunThatCouldNotWorkOnAFileEndsWithCode2) {
        "are all taken", 2},
       {"no work directory", [](const ArchivedSite& site) { fs::remove_all(site.work); },
        "no file can be made in the work directory", 2},
+      {"a second name of the archive",
+       [](const ArchivedSite& site) { fs::create_hard_link(site.log + "/A.IDX", site.root / "SECOND.IDX"); },
+       "2 names (hard links)", 2},
+      // A file that may not be written is rejected with the reason, as one
+      // that is no index file is.
       {"the target may not be written",
        [](const ArchivedSite& site) { fs::permissions(site.log + "/A.IDX", fs::perms::owner_read); },
-       "cannot be written", 2},
+       "cannot be written", 0},
       {"no index file", [](const ArchivedSite& site) { site.put_archive("A.IDX", "some other file\n"); }, "", 0},
   };
   for (const Case& c : cases) {
@@ -256,7 +262,7 @@ TEST(RunLocks, RunThatCouldNotWorkOnAFileEndsWithCode2) {
     test::RunResult r = site.run({"-t", "A.IDX"});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    // The rejection line of the driver ("... ではありません") only for no index file.
+    // The driver's rejection line ("... is no QORV index file") only with 0.
     bool rejected = r.out.find("veldmor: A.IDX ") != std::string::npos;
     EXPECT_EQ(rejected, c.exit_code == 0) << r.out;
     EXPECT_EQ(test::read_bytes(site.log + "/A.IDX"), before);
