@@ -49,6 +49,18 @@ bool hold_run_directories(const SuiteSettings& settings, const std::vector<std::
   std::vector<std::string> dirs;
   if (archived_form(settings)) dirs.push_back(settings.work_dir);
   dirs.insert(dirs.end(), target_dirs.begin(), target_dirs.end());
+  // A work directory that cannot be looked at is passed over like any
+  // directory where no lock file can be made, unless its path is wrong (on
+  // a drive that is not mapped): a target's names no file then, the work
+  // directory's stops the run.
+  if (archived_form(settings) && directory_identity(settings.work_dir).empty()) {
+    DirLockResult probe = try_directory_lock(settings.work_dir + std::string(dir_lock_name));
+    if (probe.outcome == DirLockOutcome::Held) release_directory_lock(settings.work_dir, probe.lock);
+    if (probe.outcome == DirLockOutcome::Failed) {
+      say_refused("the work directory " + dir_name(settings.work_dir), probe.outcome, probe.error);
+      return false;
+    }
+  }
   DirLocksResult r = lock_directories(dirs, work_dir_lock_wait_ms);
   if (r.outcome != DirLockOutcome::Held) {
     bool work = archived_form(settings) && r.at == 0;
