@@ -11,25 +11,30 @@ set(VELDMOR_PORTABLE_TESTS
   config/title_section_test.cpp
   driver/busy_target_test.cpp
   driver/command_line_test.cpp
+  driver/locator_test.cpp
   driver/path_entries_test.cpp
   driver/veldmor_program_test.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
+  index/index_listing_test.cpp
   index/signboard_title_texts_test.cpp
   index/unpack_members_test.cpp
   lzh/veldmor_lzh_extract_test.cpp
   platform/command_words_test.cpp
   platform/console_table_test.cpp
+  platform/dir_lock_test.cpp
   platform/dos_device_name_test.cpp
+  platform/dos_files_test.cpp
   platform/dos_path_test.cpp
+  platform/dos_search_test.cpp
   platform/dos_wildcard_test.cpp
   platform/fault_hook_test.cpp
   platform/host_path_split_test.cpp
   platform/program_file_test.cpp
   platform/suite_paths_test.cpp
-  support/test_support.cpp
   support/dialogue_texts.cpp
   support/file_bytes.cpp
+  support/test_support.cpp
   text/char_class_test.cpp
   text/escaped_text_test.cpp
   text/leading_decimal_test.cpp

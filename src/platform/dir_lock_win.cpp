@@ -64,7 +64,10 @@ DirLockResult try_directory_lock(const std::string& path) {
                              FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = ::GetLastError();
-      bool exists = ::GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+      DWORD attrs = ::GetFileAttributesW(wide->c_str());
+      bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+      // A folder of that name is no lock another run holds: no wait ends it.
+      if (exists && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return dir_lock_failure(path, "is not a regular file");
       // A lock file that its holder is removing cannot be opened for a while.
       if (exists && (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)) {
         return DirLockResult{DirLockOutcome::Taken, {}, {}};

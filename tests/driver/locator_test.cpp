@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/host_path.h"
 #include "support/test_support.h"
 
@@ -21,23 +21,27 @@ namespace {
 class Locator : public ::testing::Test {
  protected:
   void SetUp() override {
-    char* cwd = ::getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    saved_cwd_ = cwd;
-    std::free(cwd);
-    if (const char* path = std::getenv("PATH")) saved_path_ = path;
-    if (const char* drives = std::getenv("VELDMOR_DRIVES")) saved_drives_ = drives;
+    saved_cwd_ = std::filesystem::current_path();
+    saved_path_ = test::get_env("PATH");
+    saved_drives_ = test::get_env("VELDMOR_DRIVES");
   }
   void TearDown() override {
-    EXPECT_EQ(::chdir(saved_cwd_.c_str()), 0);
-    if (saved_path_) ::setenv("PATH", saved_path_->c_str(), 1); else ::unsetenv("PATH");
-    if (saved_drives_) ::setenv("VELDMOR_DRIVES", saved_drives_->c_str(), 1);
-    else ::unsetenv("VELDMOR_DRIVES");
+    std::error_code ec;
+    std::filesystem::current_path(saved_cwd_, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    test::set_env("PATH", saved_path_);
+    test::set_env("VELDMOR_DRIVES", saved_drives_);
     forget_directory_cache();
   }
 
-  // "{root}" in `text` stands for the scratch directory.
-  std::string expand(std::string text) const {
+  // "{root}" in `text` stands for the scratch directory, ':' between PATH
+  // entries for the host's list separator.
+  std::string expand(std::string text, bool path_list = false) const {
+    if (path_list) {
+      for (char& c : text) {
+        if (c == ':') c = path_list_separator();
+      }
+    }
     for (std::size_t at; (at = text.find("{root}")) != std::string::npos;) {
       text.replace(at, 6, root_.path);
     }
@@ -55,16 +59,17 @@ class Locator : public ::testing::Test {
       test::write_bytes(full, "x");
     }
     test::make_dir(root_ / cwd);
-    EXPECT_EQ(::chdir((root_ / cwd).c_str()), 0);
-    if (path) ::setenv("PATH", expand(*path).c_str(), 1); else ::unsetenv("PATH");
-    if (drives) ::setenv("VELDMOR_DRIVES", expand(*drives).c_str(), 1);
-    else ::unsetenv("VELDMOR_DRIVES");
+    std::error_code ec;
+    std::filesystem::current_path(root_ / cwd, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    test::set_env("PATH", path ? std::optional(expand(*path, true)) : std::nullopt);
+    test::set_env("VELDMOR_DRIVES", drives ? std::optional(expand(*drives)) : std::nullopt);
     forget_directory_cache();
     return locate_installation();
   }
 
   test::TempDir root_;
-  std::string saved_cwd_;
+  std::filesystem::path saved_cwd_;
   std::optional<std::string> saved_path_;
   std::optional<std::string> saved_drives_;
 };
@@ -115,13 +120,15 @@ const LocatorCase locator_cases[] = {
      {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "C:\\work\\QORV.CFG", "C={root}"},
     {"the root of a mapped drive gets a single backslash", {"QORV.EXE", "QORV.CFG"}, {}, "",
      std::nullopt, "C:\\QORV.CFG", "C={root}"},
+#ifndef _WIN32
     // No full path of such a directory reads back to it; "we/ird" beside it
-    // is another directory.
+    // is another directory. (A Windows name holds no backslash.)
     {"a current directory whose host name holds a backslash is named relatively",
      {"we\\ird/QORV.EXE", "we\\ird/QORV.CFG", "we/ird/QORV.CFG"}, {}, "we\\ird", std::nullopt,
      "QORV.CFG"},
     {"so it is on a mapped drive", {"we\\ird/QORV.EXE", "we\\ird/QORV.CFG"}, {}, "we\\ird",
      std::nullopt, "QORV.CFG", "C={root}"},
+#endif
 };
 
 class LocatorCases : public Locator, public ::testing::WithParamInterface<LocatorCase> {};
@@ -130,7 +137,8 @@ TEST_P(LocatorCases, FindsQorvCfg) {
   const LocatorCase& c = GetParam();
   auto result = locate(c.files, c.dirs, c.cwd, c.path, c.drives);
   std::optional<std::string> expected;
-  if (c.expected) expected = expand(*c.expected);
+  if (c.expected) expected = test::host_separators(expand(*c.expected));
+  if (result) result = test::host_separators(*result);
   EXPECT_EQ(result, expected) << c.label;
 }
 

@@ -97,13 +97,13 @@ TEST_F(ArchiverCommand, OtherProgramOfTheSameNameRunsOnItsOwn) {
   ASSERT_EQ(::chmod((other + "/veldmor-lzh").c_str(), 0755), 0);
 
   {
-    test::PathInFront path(linked + ":" + build_dir);
+    test::PathInFront path({linked, build_dir});
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_TRUE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 0) << o.err;
   }
   {
-    test::PathInFront path(other + ":" + build_dir);
+    test::PathInFront path({other, build_dir});
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_FALSE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 7);

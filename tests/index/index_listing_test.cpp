@@ -3,7 +3,6 @@
 #include "index/index_listing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -131,7 +130,7 @@ TEST_F(Listing, PreviewMarksWhatTheAutoTitleRunWouldChange) {
 TEST_F(Listing, ReadOnlyFileIsListedAndThePreviewSaysTheRunWouldNotWriteIt) {
   const std::string bytes = index_bytes("FABCD", 3, "Room 3");
   test::write_bytes(dir / "ABCD_3.IDX", bytes);
-  ASSERT_EQ(::chmod((dir / "ABCD_3.IDX").c_str(), 0444), 0);
+  ASSERT_TRUE(test::make_read_only(dir / "ABCD_3.IDX"));
   forget_directory_cache();
   settings.target_path = "ABCD_3.IDX";
   EXPECT_EQ(list_index_file(settings, "ABCD_3.IDX", false), "ABCD_3.IDX\tFABCD\t3\tforum\tRoom 3\n");

@@ -131,7 +131,7 @@ struct ArchivedIndex : ::testing::Test {
   std::string original = index_file("original");
   std::string edited = with_room(original, 12);
   SuiteSettings settings;
-  test::PathInFront path{std::filesystem::path(veldmor_lzh).parent_path().string() + ":" + bin};
+  test::PathInFront path{{std::filesystem::path(veldmor_lzh).parent_path().string(), bin}};
 
   void SetUp() override {
     test::make_dir(log);

@@ -4,12 +4,14 @@
 #include "platform/dir_lock.h"
 
 #include <chrono>
-#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 #include "platform/command.h"
 #include "platform/host_path.h"
@@ -63,6 +65,7 @@ TEST(DirLock, DirectoryWithoutRoomForALockFileOrABadLockFile) {
   EXPECT_NE(odd.error.find(dir / "odd/.veldmor-lock: "), std::string::npos) << odd.error;
 }
 
+#ifndef _WIN32
 // A run killed while its archiver runs: the archiver is told to end, and
 // what it started in turn holds the lock until it ends.
 TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
@@ -103,6 +106,7 @@ TEST(DirLock, ProgramsOfAKilledHolderKeepTheLockAndTheArchiverEnds) {
   EXPECT_FALSE(test::file_exists(marker));
   release_directory_lock(prefix, later.lock);
 }
+#endif
 
 }  // namespace
 }  // namespace veldmor

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <type_traits>
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/host_path.h"
 #include "platform_fixtures.h"
@@ -16,7 +18,7 @@ namespace {
 
 std::vector<std::string> entries_of(const std::string& dir) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -81,12 +83,24 @@ TEST(DosFiles, ErrorsNameThePathAsGiven) {
   test::TempDir tmp;
   test::make_dir(tmp / "DIR");
   test::ScopedCwd cwd(tmp.path);
+  // The path, then the host's own reason (on Windows in the system's
+  // language, so only its presence is checked there).
+  auto names_then_says = [](const std::string& path, const std::string& posix_reason) {
+    const std::string error = last_file_error();
+#ifdef _WIN32
+    (void)posix_reason;
+    EXPECT_EQ(error.substr(0, path.size() + 2), path + ": ") << error;
+    EXPECT_GT(error.size(), path.size() + 2) << error;
+#else
+    EXPECT_EQ(error, path + ": " + posix_reason);
+#endif
+  };
   EXPECT_FALSE(open_file("LOG\\MISSING.IDX", OpenMode::Read).has_value());
-  EXPECT_EQ(last_file_error(), "LOG\\MISSING.IDX: No such file or directory");
+  names_then_says("LOG\\MISSING.IDX", "No such file or directory");
   EXPECT_FALSE(open_file("DIR", OpenMode::Read).has_value());
   EXPECT_EQ(last_file_error(), "DIR: is a directory");
   EXPECT_FALSE(delete_file("NONE"));
-  EXPECT_EQ(last_file_error(), "NONE: No such file or directory");
+  names_then_says("NONE", "No such file or directory");
   EXPECT_FALSE(rename_file("NONE", "OTHER"));
   EXPECT_FALSE(copy_file("NONE", "OTHER"));
   EXPECT_FALSE(test::file_exists(tmp / "OTHER"));
@@ -98,7 +112,7 @@ TEST(DosFiles, ReadOnlyFilesAreNeverWritten) {
   std::string ro = tmp / "RO.IDX";
   test::write_bytes(ro, "keep");
   test::write_bytes(tmp / "W.IDX", "w");
-  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  ASSERT_TRUE(test::make_read_only(ro));
   test::ScopedCwd cwd(tmp.path);
 
   EXPECT_FALSE(open_file("ro.idx", OpenMode::ReadWrite).has_value());
@@ -130,12 +144,17 @@ TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
   test::write_bytes(tmp / "SRC", big);
   for (CopyFlush flush : {CopyFlush::ToDisk, CopyFlush::NoFlush}) {
     test::write_bytes(tmp / "DST", "old");
+#ifndef _WIN32
     ASSERT_EQ(::chmod((tmp / "DST").c_str(), 0640), 0);
+#endif
     ASSERT_TRUE(copy_file(tmp / "SRC", tmp / "DST", flush));
     EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
+#ifndef _WIN32
+    // The destination's permission bits are kept.
     struct stat st {};
     ASSERT_EQ(::stat((tmp / "DST").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DST", "SRC"}));
   }
 
@@ -197,9 +216,11 @@ TEST(DosFiles, NormalFilesAreRegularAndNotHidden) {
   test::write_bytes(tmp / "QORV.EXE", "");
   test::write_bytes(tmp / ".QORV.CFG", "");
   test::make_dir(tmp / "DIR.EXE");
-  ASSERT_EQ(::symlink((tmp / "QORV.EXE").c_str(), (tmp / "LINK.EXE").c_str()), 0);
   EXPECT_TRUE(normal_file_exists(tmp / "qorv.exe"));
+#ifndef _WIN32
+  ASSERT_EQ(::symlink((tmp / "QORV.EXE").c_str(), (tmp / "LINK.EXE").c_str()), 0);
   EXPECT_TRUE(normal_file_exists(tmp / "LINK.EXE"));
+#endif
   EXPECT_FALSE(normal_file_exists(tmp / ".QORV.CFG"));
   EXPECT_FALSE(normal_file_exists(tmp / "DIR.EXE"));
   EXPECT_FALSE(normal_file_exists(tmp / "NONE.EXE"));
@@ -252,17 +273,19 @@ TEST(DosFiles, TextReadsDropEveryCarriageReturnWhereverItStands) {
 TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
   test::TempDir tmp;
   test::make_dir(tmp / "c/WORK/SUB");
-  std::string link = tmp / "c-link";
-  ASSERT_EQ(::symlink((tmp / "c").c_str(), link.c_str()), 0);
   struct Case { std::string drives, cwd, dos; };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK"},
       {"C=" + tmp / "c/", tmp / "c", "C:\\"},
       {"C=" + tmp / "c" + ";d=" + tmp / "c/WORK", tmp / "c/WORK/SUB", "D:\\SUB"},  // the longest root
-      {"C=" + link, tmp / "c/WORK", "C:\\WORK"},  // a root reached through a link
-      {"C=" + tmp / "c/WORK", tmp / "c", tmp / "c"},  // no drive holds it: the host path
-      {"C=" + tmp / "c/WO", tmp / "c/WORK", tmp / "c/WORK"},
+      {"C=" + tmp / "c/WORK", tmp / "c", test::host_separators(tmp / "c")},  // no drive holds it: the host path
+      {"C=" + tmp / "c/WO", tmp / "c/WORK", test::host_separators(tmp / "c/WORK")},
   };
+#ifndef _WIN32
+  std::string link = tmp / "c-link";
+  ASSERT_EQ(::symlink((tmp / "c").c_str(), link.c_str()), 0);
+  cases.push_back({"C=" + link, tmp / "c/WORK", "C:\\WORK"});  // a root reached through a link
+#endif
   for (const auto& c : cases) {
     test::ScopedEnv drives("VELDMOR_DRIVES", c.drives);
     test::ScopedCwd cwd(c.cwd);
@@ -274,16 +297,20 @@ TEST(DosFiles, CurrentDirectoryPrefixIsAPathTheLayerReadsBackToIt) {
   test::TempDir tmp;
   // "ab\x82": a host name that ends in a Shift-JIS lead byte, which would take
   // a '\' after it as its second byte.
-  for (const char* dir : {"c/WORK", "c/we\\ird", "c/we/ird", "c/ab\x82"}) test::make_dir(tmp / dir);
+  // A Windows name can hold neither (a lone lead byte has no UTF-16 form).
   struct Case { std::string drives, cwd, prefix; };
-  const Case cases[] = {
+  test::make_dir(tmp / "c/WORK");
+  std::vector<Case> cases = {
       {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK\\"},
       {"C=" + tmp / "c", tmp / "c", "C:\\"},
-      {"", tmp / "c/WORK", tmp / "c/WORK/"},
-      {"C=" + tmp / "c", tmp / "c/ab\x82", tmp / "c/ab\x82/"},
-      {"C=" + tmp / "c", tmp / "c/we\\ird", ""},
-      {"", tmp / "c/we\\ird", ""},
+      {"", tmp / "c/WORK", test::host_separators(tmp / "c/WORK/")},
   };
+#ifndef _WIN32
+  for (const char* dir : {"c/we\\ird", "c/we/ird", "c/ab\x82"}) test::make_dir(tmp / dir);
+  cases.push_back({"C=" + tmp / "c", tmp / "c/ab\x82", tmp / "c/ab\x82/"});
+  cases.push_back({"C=" + tmp / "c", tmp / "c/we\\ird", ""});
+  cases.push_back({"", tmp / "c/we\\ird", ""});
+#endif
   for (const auto& c : cases) {
     test::ScopedEnv drives("VELDMOR_DRIVES", c.drives);
     test::ScopedCwd cwd(c.cwd);

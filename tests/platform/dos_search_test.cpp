@@ -1,7 +1,10 @@
 #include "platform/dos_search.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform_fixtures.h"
 #include "support/test_support.h"
@@ -12,16 +15,20 @@ namespace {
 struct SearchDir : ::testing::Test {
   SearchDir() {
     for (const char* name : {"ABCD_3.IDX", "abcd_4.idx", "FO.IDX", "FOO.IDX", "FOO", "FOO.TXT",
-                             "LONGNAME1.IDX", ".HIDDEN.IDX", "W\\X.IDX", "BAR.", "BAR"}) {
+                             "LONGNAME1.IDX", ".HIDDEN.IDX", "BAR"}) {
       test::write_bytes(tmp / name, name);
     }
-    // Where "W\X.IDX" and "BAR." would lead when read as DOS paths.
-    test::make_dir(tmp / "W");
-    test::write_bytes(tmp / "W/X.IDX", "x");
     test::make_dir(tmp / "SUB.IDX");
     test::write_bytes(tmp / "SUB.IDX/IN.IDX", "x");
+#ifndef _WIN32
+    // Names a Windows folder cannot hold, and where "W\X.IDX" and "BAR."
+    // would lead when read as DOS paths; links to a file and to nothing.
+    for (const char* name : {"W\\X.IDX", "BAR."}) test::write_bytes(tmp / name, name);
+    test::make_dir(tmp / "W");
+    test::write_bytes(tmp / "W/X.IDX", "x");
     EXPECT_EQ(::symlink((tmp / "FOO.IDX").c_str(), (tmp / "LINK.IDX").c_str()), 0);
     EXPECT_EQ(::symlink((tmp / "none").c_str(), (tmp / "DEAD.IDX").c_str()), 0);
+#endif
   }
   test::TempDir tmp;
   test::ScopedEnv drives{"VELDMOR_DRIVES", "C=" + tmp.path};
@@ -50,7 +57,11 @@ TEST_F(SearchDir, ReportsNormalFilesInByteOrderAsStored) {
   test::ScopedCwd cwd(tmp.path);
   for (const auto& c : cases) {
     FoundFiles found = find_normal_files(c.pattern);
-    EXPECT_EQ(found.names, c.names) << c.pattern;
+    Names expected = c.names;
+#ifdef _WIN32
+    std::erase(expected, "LINK.IDX");  // the POSIX fixture's link
+#endif
+    EXPECT_EQ(found.names, expected) << c.pattern;
     EXPECT_EQ(found.dir_prefix, "") << c.pattern;
   }
 }
@@ -60,16 +71,19 @@ TEST_F(SearchDir, SearchesThePatternsDirectoryAndKeepsItAsWritten) {
   test::write_bytes(tmp / "Log/X.IDX", "x");
   test::ScopedCwd cwd(tmp / "Log");
   struct Case { std::string pattern, prefix; Names names; };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"C:\\*.TXT", "C:\\", {"FOO.TXT"}},
       {"C:*.TXT", "C:", {"FOO.TXT"}},
       {"c:\\log\\*.idx", "c:\\log\\", {"X.IDX"}},
       {"..\\F?.IDX", "..\\", {"FO.IDX"}},
-      {tmp.path + "/*.TXT", tmp.path + "/", {"FOO.TXT"}},
       {"C:\\SUB.IDX\\*.*", "C:\\SUB.IDX\\", {"IN.IDX"}},
       {"C:\\NONE\\*.*", "C:\\NONE\\", {}},
       {"C:\\", "C:\\", {}},
   };
+#ifndef _WIN32
+  // A host path (on Windows it is a DOS path, mapped through C:).
+  cases.push_back({tmp.path + "/*.TXT", tmp.path + "/", {"FOO.TXT"}});
+#endif
   for (const auto& c : cases) {
     FoundFiles found = find_normal_files(c.pattern);
     EXPECT_EQ(found.dir_prefix, c.prefix) << c.pattern;

@@ -51,10 +51,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 void set_env(const std::string& name, const std::optional<std::string>& value);
 std::optional<std::string> get_env(const std::string& name);
 
-// PATH of the test process with `dirs` (':'-separated) in front, put back
-// when it goes (POSIX).
+// PATH of the test process with `dirs` in front (in this order, joined by
+// the host's list separator), put back when it goes.
 struct PathInFront {
-  explicit PathInFront(const std::string& dirs);
+  explicit PathInFront(const std::vector<std::string>& dirs);
+  explicit PathInFront(const std::string& dir) : PathInFront(std::vector<std::string>{dir}) {}
   ~PathInFront();
   PathInFront(const PathInFront&) = delete;
   PathInFront& operator=(const PathInFront&) = delete;
@@ -66,6 +67,17 @@ extern const char path_list_separator;
 
 // The first executable of that name along PATH, or empty.
 std::string find_on_path(const std::string& name);
+
+// A path as the host writes it: on Windows with a backslash for every '/', on
+// POSIX as it is (where a backslash is a byte of a name).
+std::string host_separators(std::string path);
+
+// Makes a file read-only (POSIX: no write bit for anyone; Windows: the
+// read-only attribute) or writable again. False when that failed.
+bool make_read_only(const std::string& path);
+bool make_writable(const std::string& path);
+// Whether a file is read-only in the sense of make_read_only.
+bool is_read_only(const std::string& path);
 
 // The program under test.
 inline std::string veldmor_binary() { return VELDMOR_BINARY; }

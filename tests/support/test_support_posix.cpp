@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +36,10 @@ std::optional<std::string> get_env(const std::string& name) {
   return std::string(value);
 }
 
-PathInFront::PathInFront(const std::string& dirs) : saved(get_env("PATH")) {
-  set_env("PATH", dirs + ":" + saved.value_or("/usr/bin:/bin"));
+PathInFront::PathInFront(const std::vector<std::string>& dirs) : saved(get_env("PATH")) {
+  std::string path;
+  for (const std::string& dir : dirs) path += dir + ":";
+  set_env("PATH", path + saved.value_or("/usr/bin:/bin"));
 }
 
 PathInFront::~PathInFront() { set_env("PATH", saved); }
@@ -50,6 +53,17 @@ std::string find_on_path(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+std::string host_separators(std::string path) { return path; }
+
+bool make_read_only(const std::string& path) { return ::chmod(path.c_str(), 0444) == 0; }
+
+bool make_writable(const std::string& path) { return ::chmod(path.c_str(), 0644) == 0; }
+
+bool is_read_only(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
 namespace {

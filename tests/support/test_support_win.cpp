@@ -83,6 +83,43 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
 
 std::optional<std::string> get_env(const std::string& name) { return get_environment(name); }
 
+PathInFront::PathInFront(const std::vector<std::string>& dirs) : saved(get_env("PATH")) {
+  std::string path;
+  for (const std::string& dir : dirs) path += dir + ";";
+  set_env("PATH", path + saved.value_or(""));
+}
+
+PathInFront::~PathInFront() { set_env("PATH", saved); }
+
+std::string host_separators(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+namespace {
+
+bool set_read_only(const std::string& path, bool read_only) {
+  std::wstring wide = wide_or_throw(path);
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileAttributesW(wide.c_str(), attributes) != 0;
+}
+
+}  // namespace
+
+bool make_read_only(const std::string& path) { return set_read_only(path, true); }
+
+bool make_writable(const std::string& path) { return set_read_only(path, false); }
+
+bool is_read_only(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(wide_or_throw(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 std::string find_on_path(const std::string& name) {
   std::string entries = get_env("PATH").value_or("");
   std::size_t start = 0;
