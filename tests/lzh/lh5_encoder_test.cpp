@@ -108,7 +108,9 @@ TEST(Lh5Encoder, LargeInputRoundTrips) {
   EXPECT_TRUE(*back == big);
 }
 
-// The independent readers, each run once over an archive of every input.
+#ifndef _WIN32
+// The independent readers (Linux programs), each run once over an archive
+// of every input.
 TEST(Lh5Encoder, LhasaAndJlhaExtractEveryInput) {
   TempDir dir;
   std::string archive;
@@ -141,6 +143,8 @@ TEST(Lh5Encoder, LhasaAndJlhaExtractEveryInput) {
     EXPECT_TRUE(test::read_bytes(dir / ("jlha/" + std::string(in.name))) == in.bytes);
   }
 }
+
+#endif
 
 // jlha's -lh5- packed size of `bytes`, data only.
 std::uint64_t jlha_packed_size(const std::string& bytes) {

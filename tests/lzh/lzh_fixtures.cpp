@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string_view>
+
 #include "support/test_support.h"
 
 namespace veldmor::test {
@@ -79,6 +82,24 @@ std::string random_bytes(std::size_t size, std::uint32_t seed) {
 std::string jlha_program() { return find_on_path("lha"); }
 std::string lhasa_program() { return find_on_path("lhasa"); }
 
+// The committed copy of jlha's archive of these files: named after the
+// command and a hash of the names and bytes, so that a changed input needs
+// a new copy.
+std::string jlha_fixture_path(const std::string& command, const std::vector<NamedBytes>& files) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  auto add = [&hash](std::string_view bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  };
+  for (const auto& f : files) {
+    add(f.name);
+    add(f.bytes);
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(VELDMOR_SOURCE_DIR) + "/tests/lzh/fixtures/jlha-" + command + "-" + hex + ".lzh";
+}
+
 std::string jlha_archive(const std::string& dir, const std::string& command, const std::vector<NamedBytes>& files) {
   std::vector<std::string> args{command, "made.lzh"};
   for (const auto& f : files) {
@@ -87,6 +108,18 @@ std::string jlha_archive(const std::string& dir, const std::string& command, con
     write_bytes(dir + "/" + f.name, f.bytes);
     args.push_back(f.name);
   }
+  const std::string fixture = jlha_fixture_path(command, files);
+#ifdef _WIN32
+  // No jlha here: the archive it wrote on Linux (VELDMOR_RECORD_JLHA=1 there
+  // records it), which the test reads like a fresh one.
+  if (!file_exists(fixture)) {
+    ADD_FAILURE() << "no committed jlha archive " << fixture << " (record it on Linux with VELDMOR_RECORD_JLHA=1)";
+    return std::string();
+  }
+  std::string archive = read_bytes(fixture);
+  write_bytes(dir + "/made.lzh", archive);
+  return archive;
+#else
   RunOptions options;
   options.cwd = dir;
   RunResult r = run_program(jlha_program(), args, options);
@@ -95,7 +128,16 @@ std::string jlha_archive(const std::string& dir, const std::string& command, con
     ADD_FAILURE() << "lha " << command << " failed: " << r.out << r.err;
     return std::string();
   }
+  // Every archive a test takes from jlha is committed, for the Windows
+  // build's run of the same test.
+  if (get_env("VELDMOR_RECORD_JLHA") == "1") {
+    write_bytes(fixture, archive);
+  } else {
+    EXPECT_TRUE(file_exists(fixture)) << "no committed jlha archive " << fixture
+                                      << ": run the test with VELDMOR_RECORD_JLHA=1 and commit it";
+  }
   return archive;
+#endif
 }
 
 }  // namespace veldmor::test

@@ -77,6 +77,8 @@ TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
       EXPECT_EQ(archive.substr(22 + 11 + 3, 2), std::string(2, '\0'));
     }
 
+#ifndef _WIN32
+    // The independent readers are Linux programs.
     TempDir dir;
     test::write_bytes(dir / "w.lzh", archive);
     auto r = test::run_program(test::lhasa_program(), {"t", dir / "w.lzh"});
@@ -88,6 +90,7 @@ TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(test::read_bytes(dir / "j/QORVIND.$$$") == files[0].data);
     EXPECT_TRUE(test::read_bytes(dir / "j/RANDOM.BIN") == files[3].data);
+#endif
   }
 }
 

@@ -4,8 +4,10 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_reader.h"
@@ -39,11 +41,13 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   return files;
 }
 
+#ifndef _WIN32
 std::uint32_t mode_of(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0);
   return st.st_mode & 07777;
 }
+#endif
 
 LzhArchive listed_file(const std::string& path) { return list_lzh_archive(test::read_bytes(path)); }
 
@@ -53,7 +57,7 @@ TEST(VeldmorLzh, AddListTestExtract) {
   std::string text = test::sjis_text(20000);
   test::write_bytes(dir / "QORVIND.$$$", index);
   test::write_bytes(dir / "NOTE.TXT", text);
-  ASSERT_EQ(::system(("touch -d '1995-03-12 10:20:30' '" + dir / "QORVIND.$$$" + "'").c_str()), 0);
+  ASSERT_TRUE(test::set_local_file_time(dir / "QORVIND.$$$", 1995, 3, 12, 10, 20, 30));
 
   // Switches before and after the command letter are taken and ignored.
   RunResult r = run_lzh({"-m", "a", "/c", "ARC.LZH", "QORVIND.$$$", dir / "NOTE.TXT"}, dir.path);
@@ -78,9 +82,11 @@ TEST(VeldmorLzh, AddListTestExtract) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("2 members"), std::string::npos) << r.out;
 
-  // The independent readers agree.
+#ifndef _WIN32
+  // The independent reader (a Linux program) agrees.
   r = test::run_program(test::lhasa_program(), {"t", dir / "ARC.LZH"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+#endif
 
   test::make_dir(dir / "OUT");
   r = run_lzh({"e", "ARC.LZH", "OUT/"}, dir.path);
@@ -134,20 +140,25 @@ TEST(VeldmorLzh, ExtractsJlhaArchives) {
 }
 
 // The update: the member replaced at its level, the others kept byte for
-// byte, the archive's permission bits kept, jlha reads the result.
+// byte, the archive's permission bits kept, jlha reads the result (the
+// last two on POSIX).
 TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
   TempDir dir;
   std::string old = test::jlha_archive(dir.path, "a2",
                                        {{"A.TXT", test::sjis_text(5000)}, {"QORVIND.$$$", test::index_like(60)},
                                         {"Z.BIN", test::random_bytes(900)}});
   ASSERT_FALSE(old.empty());
+#ifndef _WIN32
   ASSERT_EQ(::chmod((dir / "made.lzh").c_str(), 0640), 0);
+#endif
   std::string edited = test::index_like(61);
   test::make_dir(dir / "WORK");
   test::write_bytes(dir / "WORK/qorvind.$$$", edited);
   RunResult r = run_lzh({"u", dir / "made.lzh", dir / "WORK/qorvind.$$$"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
+#ifndef _WIN32
   EXPECT_EQ(mode_of(dir / "made.lzh"), 0640u);
+#endif
   std::string now = test::read_bytes(dir / "made.lzh");
   LzhArchive before = list_lzh_archive(old), after = list_lzh_archive(now);
   ASSERT_TRUE(after.ok) << after.error;
@@ -162,12 +173,14 @@ TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
   EXPECT_EQ(after.members[1].name, "qorvind.$$$");
   std::string error;
   EXPECT_TRUE(*extract_lzh_member(now, 1, &error) == edited);
+#ifndef _WIN32
   test::make_dir(dir / "J");
   test::RunOptions in_j;
   in_j.cwd = dir / "J";
   r = test::run_program(test::jlha_program(), {"e", dir / "made.lzh"}, in_j);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(test::read_bytes(dir / "J/qorvind.$$$") == edited);
+#endif
   EXPECT_EQ(snapshot(dir.path).count(dir / ".veldmor-lzh"), 0u);
 }
 
@@ -250,10 +263,10 @@ TEST_F(VeldmorLzhFails, DamagedArchiveAndCrcError) {
 }
 
 TEST_F(VeldmorLzhFails, ReadOnlyArchiveAndTarget) {
-  ASSERT_EQ(::chmod((dir / "ARC.LZH").c_str(), 0444), 0);
+  ASSERT_TRUE(test::make_read_only(dir / "ARC.LZH"));
   auto before = snapshot(dir.path);
   expect_failure(run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path), 2, "ARC.LZH: file is read-only", before);
-  ASSERT_EQ(::chmod((dir / "OUT/QORVIND.$$$").c_str(), 0444), 0);
+  ASSERT_TRUE(test::make_read_only(dir / "OUT/QORVIND.$$$"));
   expect_failure(run_lzh({"e", "-o", "ARC.LZH", "OUT/"}, dir.path), 2, "QORVIND.$$$: file is read-only", before);
 }
 
@@ -275,6 +288,7 @@ TEST_F(VeldmorLzhFails, SameNameTwiceIsRefused) {
   EXPECT_EQ(listed_file(dir / "ARC.LZH").members.size(), 3u);
 }
 
+#ifndef _WIN32
 // A write that fails part way: the file size limit (ulimit -f) makes the
 // system refuse the rest, as a full disk does.
 TEST_F(VeldmorLzhFails, ShortWrite) {
@@ -319,6 +333,8 @@ TEST_F(VeldmorLzhFails, FullFileSystem) {
   EXPECT_NE(extract.err.find("BIG.BIN"), std::string::npos) << extract.err;
   EXPECT_EQ(after_extract, before);
 }
+
+#endif
 
 }  // namespace
 }  // namespace veldmor

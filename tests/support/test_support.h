@@ -79,6 +79,11 @@ bool make_writable(const std::string& path);
 // Whether a file is read-only in the sense of make_read_only.
 bool is_read_only(const std::string& path);
 
+// Sets a file's time of last change to a local date and time, as touch -d
+// does. False when that failed.
+bool set_local_file_time(const std::string& path, int year, int month, int day, int hour, int minute,
+                         int second);
+
 // The program under test.
 inline std::string veldmor_binary() { return VELDMOR_BINARY; }
 

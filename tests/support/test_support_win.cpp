@@ -120,6 +120,27 @@ bool is_read_only(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool set_local_file_time(const std::string& path, int year, int month, int day, int hour, int minute,
+                         int second) {
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(year);
+  local.wMonth = static_cast<WORD>(month);
+  local.wDay = static_cast<WORD>(day);
+  local.wHour = static_cast<WORD>(hour);
+  local.wMinute = static_cast<WORD>(minute);
+  local.wSecond = static_cast<WORD>(second);
+  SYSTEMTIME utc{};
+  FILETIME when{};
+  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !::SystemTimeToFileTime(&utc, &when)) return false;
+  HANDLE h = ::CreateFileW(wide_or_throw(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool set = ::SetFileTime(h, nullptr, &when, &when) != 0;
+  ::CloseHandle(h);
+  return set;
+}
+
 std::string find_on_path(const std::string& name) {
   std::string entries = get_env("PATH").value_or("");
   std::size_t start = 0;
