@@ -14,11 +14,14 @@ set(VELDMOR_PORTABLE_TESTS
   driver/locator_test.cpp
   driver/path_entries_test.cpp
   driver/veldmor_program_test.cpp
+  index/archived_site.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
   index/index_listing_test.cpp
+  index/round_trip_kill_test.cpp
   index/signboard_title_texts_test.cpp
   index/unpack_members_test.cpp
+  index/work_dir_lock_test.cpp
   lzh/lh5_encoder_test.cpp
   lzh/lzh_fixtures.cpp
   lzh/lzh_reader_test.cpp

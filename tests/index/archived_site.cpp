@@ -1,8 +1,9 @@
 #include "index/archived_site.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
+
+#include "platform/dir_lock.h"
+#include "platform/environment.h"
 
 namespace veldmor::test {
 
@@ -37,17 +38,12 @@ ArchivedSite::ArchivedSite(const std::string& index_mode) {
   write_bytes(qorv + "/QORV.EXE", "MZ");
   write_bytes(qorv + "/QORV.CFG", "[OPTION]\ntd " + work + "\nim " + index_mode +
                                       "\nut unpack $z $d\npt pack $z $f\n[TITLE]\ntc#1x\ntp#1y\n");
-  write_script("unpack", "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
-  // Written beside the archive under a hidden name, then renamed over it.
-  write_script("pack",
-               "tmp=$(dirname \"$1\")/.packing\n"
-               "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+  write_archiver("unpack", unpack_steps);
+  write_archiver("pack", pack_steps);
 }
 
-void ArchivedSite::write_script(const std::string& name, const std::string& body) const {
-  std::string path = bin + "/" + name;
-  write_bytes(path, "#!/bin/sh\n" + body);
-  ::chmod(path.c_str(), 0755);
+void ArchivedSite::write_archiver(const std::string& name, const std::string& steps) const {
+  write_fake_archiver(bin + "/" + name, steps);
 }
 
 void ArchivedSite::put_archive(const std::string& name, const std::string& index) const {
@@ -69,7 +65,10 @@ std::optional<std::string> ArchivedSite::index_at(const std::string& name) const
 std::map<std::string, std::string> ArchivedSite::files_in(const std::string& dir) const {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    files[e.path().filename().string()] = e.is_directory() ? "<dir>" : read_bytes(e.path().string());
+    std::string name = e.path().filename().string();
+    // A lock file is empty; one that is held cannot be opened on Windows
+    // (its holder lets no reader in that does not share deletion).
+    files[name] = e.is_directory() ? "<dir>" : name == dir_lock_name ? "" : read_bytes(e.path().string());
   }
   return files;
 }
@@ -79,8 +78,8 @@ RunOptions ArchivedSite::options(const std::optional<std::string>& input,
   RunOptions o;
   o.cwd = log;
   o.input = input;
-  const char* path = std::getenv("PATH");
-  o.env = {{"PATH", bin + ":" + qorv + ":" + (path ? path : "/usr/bin:/bin")},
+  const char separator = path_list_separator();
+  o.env = {{"PATH", bin + separator + qorv + separator + get_env("PATH").value_or("/usr/bin:/bin")},
            {"AIR", std::nullopt},
            {"VELDMOR_DRIVES", std::nullopt},
            {"VELDMOR_FAULT", std::nullopt}};

@@ -1,6 +1,7 @@
 // A QORV installation that keeps its index files archived, for whole runs of
-// the program: archivers of the tests' own (shell scripts, fast), a log
-// directory and a work directory. An archive is the line "ARCHIVE" followed
+// the program: archivers of the tests' own (copies of the fake archiver,
+// tests/support/fake_archiver.cpp, on both hosts), a log directory and a
+// work directory. An archive is the line "ARCHIVE" followed
 // by the index file's bytes.
 #pragma once
 
@@ -21,6 +22,12 @@ std::string with_room_number(std::string bytes, int room);
 // Answers for one file's dialogue: room number `room`, confirmed, written.
 std::string room_answers(int room);
 
+// The fake archiver's steps of the site's own archivers: the member is the
+// archive's bytes after "ARCHIVE\n"; a pack writes a hidden .packing beside
+// the archive, then renames it over the archive.
+inline const std::string unpack_steps = "copy-skip 8 $1 $2QORVIND.$$$\n";
+inline const std::string pack_steps = "pack-marked $2 $1\n";
+
 struct ArchivedSite {
   // `index_mode` "2" archived; "1" plain (the templates are given anyway).
   explicit ArchivedSite(const std::string& index_mode = "2");
@@ -32,8 +39,9 @@ struct ArchivedSite {
   std::string bin = root / "bin";    // the archivers, first on PATH
 
   // Replaces one of the archivers: "unpack" (ARCHIVE DIR) or "pack"
-  // (ARCHIVE FILE), or any other program name on PATH.
-  void write_script(const std::string& name, const std::string& body) const;
+  // (ARCHIVE FILE), or any other program name on PATH, with a fake archiver
+  // doing `steps` (one a line, as fake_archiver.cpp reads them).
+  void write_archiver(const std::string& name, const std::string& steps) const;
 
   void put_archive(const std::string& name, const std::string& index) const;
   void put_plain(const std::string& name, const std::string& index) const;

@@ -51,22 +51,16 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
     // Stopped by a signal that waits for the program, the run stays while
     // each takes a moment.
     std::string rest = k.fault.substr(std::string("running:").size());
-    std::string first = "sleep 0.3\n";
-    if (rest.find(':') == std::string::npos) {
-      std::string count = site.root / "programs-started";
-      first = "if [ -n \"$VELDMOR_FAULT\" ]; then\n"
-              "  n=$(($(cat '" + count + "' 2>/dev/null || echo 0) + 1)); echo $n > '" + count + "'\n" +
-              "  i=0; while [ $n -eq " + rest + " ] && kill -0 $PPID 2>/dev/null && [ $i -lt 600 ]; do\n"
-              "    sleep 0.1; i=$((i+1))\n  done\nfi\n";
-    }
-    site.write_script("unpack", first + "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
-    site.write_script("pack", first + "tmp=$(dirname \"$1\")/.packing\n"
-                                      "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+    std::string first = "sleep 300\n";
+    if (rest.find(':') == std::string::npos) first = "count-and-hold " + site.root / "programs-started" + " " + rest + "\n";
+    site.write_archiver("unpack", first + test::unpack_steps);
+    site.write_archiver("pack", first + test::pack_steps);
   }
 
   test::RunResult stopped = site.run({"A.IDX", "B.IDX"}, room_answers(12) + room_answers(12),
                                      {{"VELDMOR_FAULT", k.fault}});
-  ASSERT_EQ(stopped.exit_code, -1) << "the fault did not stop the run\n" << stopped.err;
+  ASSERT_TRUE(test::stopped_at_once(stopped)) << "the fault did not stop the run: " << stopped.exit_code << "\n"
+                                              << stopped.err;
 
   test::RunResult next = site.run({"A.IDX", "B.IDX"});
   EXPECT_NE(next.exit_code, 1) << next.err;
@@ -107,26 +101,33 @@ TEST_P(RoundTripKill, NextRunFindsEveryByteOfBothFiles) {
 // is set aside beside it (these archives are not LZH, so the next run cannot
 // tell that the pack had finished); killed later, it holds its edit, and a
 // copy of it that the run left may be set aside as well.
+const KillPoint kill_points[] = {
+    KillPoint{"unpacked:1", 'A', Holds::Original, Holds::Original, Aside::No},
+    KillPoint{"running:1", 'A', Holds::Original, Holds::Original, Aside::No},
+    KillPoint{"edited:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
+    KillPoint{"backup:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
+    KillPoint{"running:2", 'A', Holds::Original, Holds::Original, Aside::Yes},
+    KillPoint{"packed:1", 'A', Holds::Original, Holds::Original, Aside::Beside},
+    KillPoint{"cleanup:1", 'A', Holds::Edit, Holds::Original, Aside::Either},
+    KillPoint{"unpacked:2", 'B', Holds::Edit, Holds::Original, Aside::No},
+    KillPoint{"edited:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+    KillPoint{"backup:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+    KillPoint{"running:3", 'B', Holds::Edit, Holds::Original, Aside::Yes},
+    KillPoint{"packed:2", 'B', Holds::Edit, Holds::Original, Aside::Beside},
+    KillPoint{"cleanup:2", 'B', Holds::Edit, Holds::Edit, Aside::Either},
+#ifndef _WIN32
+    // Stop signals that wait (Windows has none: every stop there ends the
+    // run at once, as the rows above do).
+    KillPoint{"edited:1:TERM", 'A', Holds::Original, Holds::Original, Aside::Yes},
+    KillPoint{"backup:1:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
+    KillPoint{"running:2:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
+    KillPoint{"packed:2:HUP", 'B', Holds::Edit, Holds::Edit, Aside::No},
+    KillPoint{"backup:2:INT", 'B', Holds::Edit, Holds::Edit, Aside::No}
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Steps, RoundTripKill,
-    ::testing::Values(KillPoint{"unpacked:1", 'A', Holds::Original, Holds::Original, Aside::No},
-                      KillPoint{"running:1", 'A', Holds::Original, Holds::Original, Aside::No},
-                      KillPoint{"edited:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
-                      KillPoint{"backup:1", 'A', Holds::Original, Holds::Original, Aside::Yes},
-                      KillPoint{"running:2", 'A', Holds::Original, Holds::Original, Aside::Yes},
-                      KillPoint{"packed:1", 'A', Holds::Original, Holds::Original, Aside::Beside},
-                      KillPoint{"cleanup:1", 'A', Holds::Edit, Holds::Original, Aside::Either},
-                      KillPoint{"unpacked:2", 'B', Holds::Edit, Holds::Original, Aside::No},
-                      KillPoint{"edited:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
-                      KillPoint{"backup:2", 'B', Holds::Edit, Holds::Original, Aside::Yes},
-                      KillPoint{"running:3", 'B', Holds::Edit, Holds::Original, Aside::Yes},
-                      KillPoint{"packed:2", 'B', Holds::Edit, Holds::Original, Aside::Beside},
-                      KillPoint{"cleanup:2", 'B', Holds::Edit, Holds::Edit, Aside::Either},
-                      KillPoint{"edited:1:TERM", 'A', Holds::Original, Holds::Original, Aside::Yes},
-                      KillPoint{"backup:1:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
-                      KillPoint{"running:2:TERM", 'A', Holds::Edit, Holds::Original, Aside::No},
-                      KillPoint{"packed:2:HUP", 'B', Holds::Edit, Holds::Edit, Aside::No},
-                      KillPoint{"backup:2:INT", 'B', Holds::Edit, Holds::Edit, Aside::No}),
+    Steps, RoundTripKill, ::testing::ValuesIn(kill_points),
     [](const ::testing::TestParamInfo<KillPoint>& info) {
       std::string name;
       for (char c : info.param.fault) name += (c == ':' ? '_' : c);

@@ -36,7 +36,7 @@ TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
   site.put_archive("A.IDX", orig_a);
   site.put_archive("B.IDX", orig_b);
   // A slow unpack, so that the runs overlap.
-  site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+  site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
   auto first = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(12), 2)); });
   auto second = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(13), 2)); });
   test::RunResult r1 = first.get();
@@ -55,6 +55,8 @@ TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
 
 // The first run is killed while it unpacks A; its archiver goes on (it
 // ignores SIGTERM) or is ended with it. A second run on B starts at once.
+// On Windows the job of the run's programs ends them with it: there is no
+// archiver that outlives its run.
 TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
   struct Case {
     std::string label;
@@ -65,10 +67,12 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     Files work_after;  // once the archiver has ended
   };
   const Case cases[] = {
+#ifndef _WIN32
       {"ends within the wait: the next run sets its member aside", true, false, 0, true,
        {{"QORVIND.001", orig_a}}},
       {"outlasts the wait: the next run ends, touching nothing", true, true, 1, false,
        {{"QORVIND.$$$", orig_a}}},
+#endif
       {"ended with its run: it never writes", false, false, 0, true, {}},
   };
   for (const Case& c : cases) {
@@ -79,20 +83,14 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     // The one that outlasts the wait goes on until the test lets it end (a
     // minute at most), however slowly the second run comes to its wait.
     const std::string may_end = site.root / "archiver-may-end";
-    const std::string hold = c.outlasts ? "i=0; until [ -e '" + may_end +
-                                              "' ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done"
-                                        : "sleep 1";
-    site.write_script("unpack", "exec >/dev/null 2>&1\n"
-                                "case \"$1\" in *A.IDX) " +
-                                    std::string(c.ignores_term ? "trap '' TERM; " : "") + "kill -KILL $PPID; " +
-                                    hold + " ;; esac\n"
-                                    "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+    const std::string hold = c.outlasts ? "?1*A.IDX wait-for " + may_end + " 600\n" : "?1*A.IDX sleep 1000\n";
+    site.write_archiver("unpack", "quiet\n" + std::string(c.ignores_term ? "?1*A.IDX ignore-term\n" : "") +
+                                      "?1*A.IDX kill-parent\n" + hold + test::unpack_steps);
     // A slow pack, so that a member written late would land in the working
     // copy of the second run before its pack reads it.
-    site.write_script("pack", "sleep 1.5\ntmp=$(dirname \"$1\")/.packing\n"
-                              "{ printf 'ARCHIVE\\n' && cat \"$2\"; } > \"$tmp\" && mv -f \"$tmp\" \"$1\"\n");
+    site.write_archiver("pack", "sleep 1500\n" + test::pack_steps);
     test::RunResult killed = site.run({"A.IDX"}, room_answers(12));
-    EXPECT_EQ(killed.exit_code, -1);
+    EXPECT_TRUE(test::stopped_at_once(killed)) << killed.exit_code;
     test::RunResult next = site.run({"B.IDX"}, room_answers(12));
     EXPECT_EQ(next.exit_code, c.second_exit) << next.err;
     if (c.second_exit == 1) {

@@ -46,6 +46,26 @@ bool file_exists(const std::string& path) {
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
 
+std::string write_fake_archiver(const std::string& path, const std::string& steps) {
+#ifdef _WIN32
+  const std::string program = path + ".exe";
+#else
+  const std::string program = path;
+#endif
+  std::filesystem::copy_file(VELDMOR_FAKE_ARCHIVER, program, std::filesystem::copy_options::overwrite_existing);
+  write_bytes(path + ".steps", steps);
+  forget_directory_cache();
+  return program;
+}
+
+bool stopped_at_once(const RunResult& r) {
+#ifdef _WIN32
+  return r.exit_code == 137;
+#else
+  return r.exit_code == -1;
+#endif
+}
+
 std::string from_hex(const std::string& hex) {
   std::string out;
   std::istringstream in(hex);

@@ -87,6 +87,15 @@ bool set_local_file_time(const std::string& path, int year, int month, int day, 
 // The program under test.
 inline std::string veldmor_binary() { return VELDMOR_BINARY; }
 
+// Puts a copy of the tests' fake archiver (support/fake_archiver.cpp) at
+// `path` (path.exe on Windows), doing `steps`. Returns the program's path.
+std::string write_fake_archiver(const std::string& path, const std::string& steps);
+
+// Whether a run was stopped at once from outside (SIGKILL on POSIX,
+// TerminateProcess with the fault hook's status 137 on Windows) rather than
+// ending by itself.
+bool stopped_at_once(const RunResult& r);
+
 // Bytes written as hex ("8F 43 90 B3"), for comparing texts byte for byte.
 std::string from_hex(const std::string& hex);
 

@@ -197,9 +197,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   startup.hStdError = err.write;
   std::wstring cwd = options.cwd.empty() ? std::wstring() : wide_or_throw(options.cwd);
   PROCESS_INFORMATION process{};
-  BOOL started = ::CreateProcessW(wide_or_throw(program).c_str(), command_line.data(), nullptr,
-                                  nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                                  cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  // A loaded wine now and then fails a start that works when tried again
+  // (three tries in all).
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(wide_or_throw(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT, block.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                               &startup, &process);
+    start_error = started ? 0 : ::GetLastError();
+  }
   ::CloseHandle(in.read);
   ::CloseHandle(out.write);
   ::CloseHandle(err.write);
@@ -209,7 +217,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     ::CloseHandle(in.write);
     ::CloseHandle(out.read);
     ::CloseHandle(err.read);
-    result.err = "cannot start " + program + ": error " + std::to_string(::GetLastError());
+    result.err = "cannot start " + program + ": error " + std::to_string(start_error);
     return result;
   }
   ::CloseHandle(process.hThread);

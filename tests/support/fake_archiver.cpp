@@ -1,0 +1,309 @@
+// An archiver of the tests' own, built for both hosts: a copy of this
+// program named NAME (NAME.exe on Windows) does what the file NAME.steps
+// beside it says, one step a line, with $1..$9 standing for its arguments
+// (also inside a word: "$2QORVIND.$$$" is the second argument followed by
+// QORVIND.$$$). A line "?N=TEXT step" runs only when argument N is TEXT,
+// "?N*TEXT step" only when it ends with TEXT. The steps:
+//   sleep MS                 waits that long
+//   exit CODE                ends with that status
+//   quiet                    standard output and error go to the null device
+//   ignore-term              SIGTERM is ignored (POSIX; nothing on Windows)
+//   kill-parent              ends the program that started this one at once
+//   wait-for PATH TENTHS     waits until PATH exists, TENTHS tenths of a second at most
+//   copy SRC DST             copies a file's bytes
+//   copy-skip N SRC DST      the same without SRC's first N bytes
+//   pack-marked SRC DST      writes "ARCHIVE\n" and SRC's bytes to .packing beside DST,
+//                            then renames it over DST
+//   record LOG               appends every argument, one a line, to LOG
+//   count-and-hold FILE N    when VELDMOR_FAULT is set: counts this start in FILE and,
+//                            when it is the Nth, waits while the starter lives (a minute at most)
+// A step that fails ends the program with status 99 and a message.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::cerr << "fake archiver: " << what << "\n";
+  std::exit(99);
+}
+
+// A path of the tests (Shift-JIS bytes) as the host names it.
+fs::path host_path(const std::string& path) {
+#ifdef _WIN32
+  int n = ::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (n <= 0 && !path.empty()) fail("not Shift-JIS: " + path);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  if (n > 0) ::MultiByteToWideChar(932, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  return fs::path(wide);
+#else
+  return fs::path(path);
+#endif
+}
+
+std::string read_path(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(host_path(path), std::ios::binary);
+  if (!in) fail("cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes, bool append = false) {
+  std::ofstream out(host_path(path), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) fail("cannot write " + path);
+}
+
+void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+#ifdef _WIN32
+fs::path own_path() {
+  std::wstring buffer(32768, L'\0');
+  DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0) fail("cannot find its own path");
+  buffer.resize(n);
+  return fs::path(buffer);
+}
+
+DWORD parent_id() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) fail("no process list");
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD self = ::GetCurrentProcessId(), parent = 0;
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+  }
+  ::CloseHandle(snapshot);
+  if (parent == 0) fail("no parent process");
+  return parent;
+}
+
+// The starter, opened once at the start (its id could be taken by another
+// process once it has gone).
+HANDLE starter() {
+  static HANDLE h = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, parent_id());
+  return h;
+}
+
+bool starter_lives() { return starter() != nullptr && ::WaitForSingleObject(starter(), 0) == WAIT_TIMEOUT; }
+
+void kill_starter() {
+  // The status the fault hook's stop gives.
+  if (starter() == nullptr || !::TerminateProcess(starter(), 137)) fail("cannot end the starter");
+  ::WaitForSingleObject(starter(), 10000);
+}
+
+void go_quiet() {
+  if (!std::freopen("NUL", "w", stdout) || !std::freopen("NUL", "w", stderr)) fail("no null device");
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+  for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE old = ::GetStdHandle(which);
+    ::SetStdHandle(which, nul);
+    if (old != nullptr && old != INVALID_HANDLE_VALUE) ::CloseHandle(old);
+  }
+}
+
+void ignore_term() {}
+#else
+fs::path own_path() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) fail("cannot find its own path");
+  return self;
+}
+
+pid_t starter_id() {
+  static pid_t id = ::getppid();
+  return id;
+}
+
+bool starter_lives() { return ::getppid() == starter_id() && ::kill(starter_id(), 0) == 0; }
+
+void kill_starter() {
+  if (::kill(starter_id(), SIGKILL) != 0) fail("cannot end the starter");
+}
+
+void go_quiet() {
+  int null_fd = ::open("/dev/null", O_WRONLY);
+  if (null_fd < 0 || ::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0) fail("no null device");
+  ::close(null_fd);
+}
+
+void ignore_term() { ::signal(SIGTERM, SIG_IGN); }
+#endif
+
+std::string expand(const std::string& word, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '$' && i + 1 < word.size() && word[i + 1] >= '1' && word[i + 1] <= '9') {
+      std::size_t n = static_cast<std::size_t>(word[i + 1] - '0');
+      if (n < args.size()) out += args[n];
+      ++i;
+    } else {
+      out += word[i];
+    }
+  }
+  return out;
+}
+
+bool condition_holds(const std::string& condition, const std::vector<std::string>& args) {
+  // "?N=TEXT" or "?N*TEXT"
+  if (condition.size() < 3 || condition[1] < '1' || condition[1] > '9') fail("bad condition " + condition);
+  std::size_t n = static_cast<std::size_t>(condition[1] - '0');
+  std::string arg = n < args.size() ? args[n] : std::string();
+  std::string text = condition.substr(3);
+  if (condition[2] == '=') return arg == text;
+  if (condition[2] == '*') return arg.size() >= text.size() && arg.compare(arg.size() - text.size(), text.size(), text) == 0;
+  fail("bad condition " + condition);
+}
+
+void count_and_hold(const std::string& count_file, long nth) {
+  const char* fault = std::getenv("VELDMOR_FAULT");
+  if (fault == nullptr || *fault == '\0') return;
+  long n = 1;
+  std::error_code ec;
+  if (fs::exists(host_path(count_file), ec)) n = std::atol(read_file(count_file).c_str()) + 1;
+  write_file(count_file, std::to_string(n) + "\n");
+  for (int i = 0; n == nth && starter_lives() && i < 600; ++i) sleep_ms(100);
+}
+
+void run_step(const std::vector<std::string>& w, const std::vector<std::string>& args) {
+  auto need = [&](std::size_t count) {
+    if (w.size() != count + 1) fail("step " + w[0] + " takes " + std::to_string(count) + " words");
+  };
+  const std::string& step = w[0];
+  if (step == "sleep") {
+    need(1);
+    sleep_ms(std::atol(w[1].c_str()));
+  } else if (step == "exit") {
+    need(1);
+    std::fflush(nullptr);
+    std::exit(std::atoi(w[1].c_str()));
+  } else if (step == "quiet") {
+    need(0);
+    go_quiet();
+  } else if (step == "ignore-term") {
+    need(0);
+    ignore_term();
+  } else if (step == "kill-parent") {
+    need(0);
+    kill_starter();
+  } else if (step == "wait-for") {
+    need(2);
+    long tenths = std::atol(w[2].c_str());
+    std::error_code ec;
+    for (long i = 0; !fs::exists(host_path(w[1]), ec) && i < tenths; ++i) sleep_ms(100);
+  } else if (step == "copy") {
+    need(2);
+    write_file(w[2], read_file(w[1]));
+  } else if (step == "copy-skip") {
+    need(3);
+    std::string bytes = read_file(w[2]);
+    std::size_t skip = static_cast<std::size_t>(std::atol(w[1].c_str()));
+    write_file(w[3], bytes.substr(std::min(skip, bytes.size())));
+  } else if (step == "pack-marked") {
+    need(2);
+    fs::path target = host_path(w[2]);
+    fs::path temporary = target.parent_path() / ".packing";
+    {
+      std::string bytes = "ARCHIVE\n" + read_file(w[1]);
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (!out.flush()) fail("cannot write " + temporary.string());
+    }
+#ifdef _WIN32
+    bool renamed = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    bool renamed = std::rename(temporary.c_str(), target.c_str()) == 0;
+#endif
+    if (!renamed) fail("cannot rename over " + w[2]);
+  } else if (step == "record") {
+    need(1);
+    std::string lines;
+    for (std::size_t i = 1; i < args.size(); ++i) lines += args[i] + "\n";
+    write_file(w[1], lines, true);
+  } else if (step == "count-and-hold") {
+    need(2);
+    count_and_hold(w[1], std::atol(w[2].c_str()));
+  } else {
+    fail("unknown step " + step);
+  }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the starter wrote them, in CP932 (the program texts of
+// the tests), from the wide command line.
+std::vector<std::string> arguments() {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) {
+    int n = ::WideCharToMultiByte(932, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) ::WideCharToMultiByte(932, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  ::LocalFree(wide);
+  return args;
+}
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args = arguments();
+#else
+  std::vector<std::string> args(argv, argv + argc);
+#endif
+  fs::path steps_file = own_path();
+  steps_file.replace_extension(".steps");
+  std::istringstream steps(read_path(steps_file));
+  std::string line;
+  while (std::getline(steps, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    if (w[0][0] == '?') {
+      if (!condition_holds(w[0], args)) continue;
+      w.erase(w.begin());
+      if (w.empty()) continue;
+    }
+    for (std::size_t i = 1; i < w.size(); ++i) w[i] = expand(w[i], args);
+    run_step(w, args);
+  }
+  return 0;
+}
