@@ -1,6 +1,7 @@
 # The tests of the Windows build: the portable ones and the *_win tests.
 # They run as one GoogleTest program under wine (CMAKE_CROSSCOMPILING_EMULATOR),
-# once with a Western and once with a Japanese system code page.
+# once with a Western and once with a Japanese system code page (all but
+# the suites that no code page touches), each run in shards.
 set(VELDMOR_PORTABLE_TESTS
   comms/craft_dat_air_test.cpp
   config/config_loader_test.cpp
@@ -68,6 +69,15 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # yet: veldmor-lzh maps a host path through VELDMOR_DRIVES a second time
 # (its temporary beside C:\...\LOG lands under the mapped folder).
 set(VELDMOR_WINDOWS_FAULT_CASES VeldmorLzh.DosPathsThroughTheDriveMapping)
+# Suites that run in the Western code page only: their file names and texts
+# are ASCII and their archives bytes, the same in every code page.
+set(VELDMOR_CODE_PAGE_FREE_SUITES
+  CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* LevelsAndMethods/JlhaArchives.*
+  Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.* LzhRecordedCrc.* Steps/RoundTripKill.*
+  UpdatedLzhArchive.* VeldmorLzh.* VeldmorLzhFails.* WorkDirLock.*)
+# Shards of each run (the Western one runs more tests).
+set(VELDMOR_WESTERN_SHARDS 4 CACHE STRING "Shards of the Western run of the Windows tests")
+set(VELDMOR_JAPANESE_SHARDS 2 CACHE STRING "Shards of the Japanese run of the Windows tests")
 
 function(veldmor_windows_test_runs)
   # The child of the command tests, which prints the arguments it got.
@@ -83,11 +93,25 @@ function(veldmor_windows_test_runs)
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   list(JOIN VELDMOR_POSIX_ONLY_CASES ":" posix_only)
   list(JOIN VELDMOR_WINDOWS_FAULT_CASES ":" open_faults)
-  set(filter --gtest_filter=-${posix_only}:${open_faults})
-  add_test(NAME windows_tests_western COMMAND veldmor_tests ${filter})
-  set_tests_properties(windows_tests_western PROPERTIES TIMEOUT 600
-    ENVIRONMENT "${common};LC_ALL=C.UTF-8;VELDMOR_EXPECT_ACP=1252")
-  add_test(NAME windows_tests_japanese COMMAND veldmor_tests ${filter})
-  set_tests_properties(windows_tests_japanese PROPERTIES TIMEOUT 600
-    ENVIRONMENT "${common};LOCPATH=${VELDMOR_WINE_LOCALES};LC_ALL=ja_JP.UTF-8;VELDMOR_EXPECT_ACP=932")
+  list(JOIN VELDMOR_CODE_PAGE_FREE_SUITES ":" code_page_free)
+  set(western_filter --gtest_filter=-${posix_only}:${open_faults})
+  set(japanese_filter --gtest_filter=-${posix_only}:${open_faults}:${code_page_free})
+  # Each run in shards that ctest runs side by side: most of the time under
+  # wine goes into starting programs and waiting for them.
+  foreach(run western japanese)
+    if(run STREQUAL western)
+      set(environment "${common};LC_ALL=C.UTF-8;VELDMOR_EXPECT_ACP=1252")
+      set(shards ${VELDMOR_WESTERN_SHARDS})
+    else()
+      set(environment "${common};LOCPATH=${VELDMOR_WINE_LOCALES};LC_ALL=ja_JP.UTF-8;VELDMOR_EXPECT_ACP=932")
+      set(shards ${VELDMOR_JAPANESE_SHARDS})
+    endif()
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      set(name windows_tests_${run}_${shard}of${shards})
+      add_test(NAME ${name} COMMAND veldmor_tests ${${run}_filter})
+      set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  endforeach()
 endfunction()

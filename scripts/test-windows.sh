@@ -36,7 +36,9 @@ wineserver -p </dev/null >/dev/null 2>&1
 # which stay with the persistent server.
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
-ctest --test-dir build-win --output-on-failure
+# The shards of both code pages side by side: they mostly wait for the
+# programs they start.
+ctest --test-dir build-win --output-on-failure -j $((jobs * 2))
 tests/e2e/wine_sample_run.sh build build-win </dev/null
 tests/e2e/wine_console_run.sh build build-win </dev/null
 
