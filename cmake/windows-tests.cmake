@@ -15,6 +15,7 @@ set(VELDMOR_PORTABLE_TESTS
   driver/locator_test.cpp
   driver/path_entries_test.cpp
   driver/veldmor_program_test.cpp
+  hardening/bad_input_test.cpp
   index/archived_site.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
@@ -65,10 +66,11 @@ set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locale
 
 # Cases of the portable files that need a POSIX shell.
 set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2)
-# Cases that fail on Windows for a fault of the Windows build not mended
+# Cases that fail on Windows for faults of the Windows build not mended
 # yet: veldmor-lzh maps a host path through VELDMOR_DRIVES a second time
-# (its temporary beside C:\...\LOG lands under the mapped folder).
-set(VELDMOR_WINDOWS_FAULT_CASES VeldmorLzh.DosPathsThroughTheDriveMapping)
+# (its temporary beside C:\...\LOG lands under the mapped folder), and a
+# drive that VELDMOR_DRIVES leaves out is used as the PC's own.
+set(VELDMOR_WINDOWS_FAULT_CASES VeldmorLzh.DosPathsThroughTheDriveMapping BadInput.UnmappedDrive)
 # Suites that run in the Western code page only: their file names and texts
 # are ASCII and their archives bytes, the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES

@@ -5,8 +5,10 @@
 // changes no file but the one it was asked to change.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -58,10 +60,10 @@ using Snapshot = std::map<std::string, std::pair<std::string, fs::perms>>;
 
 Snapshot snapshot(const std::string& root) {
   Snapshot s;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
+  for (const auto& e : fs::recursive_directory_iterator(test::fs_path(root))) {
+    std::string rel = test::path_bytes(fs::relative(e.path(), test::fs_path(root)));
     if (e.is_regular_file()) {
-      s[rel] = {test::read_bytes(e.path().string()), e.status().permissions()};
+      s[rel] = {test::read_bytes(test::path_bytes(e.path())), e.status().permissions()};
     } else {
       s[rel] = {"<dir>", e.status().permissions()};
     }
@@ -109,9 +111,19 @@ struct Site {
     test::RunOptions o;
     o.cwd = log;
     o.input = input;
-    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", qorv}, {"AIR", "C:\\AIR"},
+    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", path_entry()}, {"AIR", "C:\\AIR"},
              {"VELDMOR_DRIVES", "C=" + c}};
     return test::run_program(test::veldmor_binary(), args, o);
+  }
+
+  // The PATH entry of C:\QORV. On Windows a relative one: the host path of
+  // the folder begins with C: itself, which VELDMOR_DRIVES maps.
+  std::string path_entry() const {
+#ifdef _WIN32
+    return "..\\QORV";
+#else
+    return qorv;
+#endif
   }
 };
 
@@ -258,25 +270,26 @@ TEST(BadInput, SignboardWithNulsAndCtrlZ) {
   }
 }
 
-// An archiver that records every argument it gets, one per line, and
-// "packs" by copying the working copy over the archive.
-std::string recording_archiver(const std::string& log) {
-  return "#!/bin/sh\n"
-         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
-         "case \"$1\" in\n"
-         "  a) /bin/cp -- \"$3\" \"$2\" ;;\n"
-         "  e) /bin/cp -- \"$2\" \"$3/QORVIND.\\$\\$\\$\" ;;\n"
-         "esac\n";
+// An archiver (C:\QORV\fakearc) that records every argument it gets, one
+// per line, and "packs" by copying the working copy over the archive.
+void put_recording_archiver(const std::string& qorv, const std::string& log) {
+  test::write_fake_archiver(qorv + "/fakearc", "record " + log + "\n?1=a copy $3 $2\n?1=e copy $2 $3QORVIND.$$$\n");
 }
 
 TEST(BadInput, OddFileNamesReachTheArchiverAsOneArgumentEach) {
   test::TempDir outside;
   std::string log = outside / "arguments";
   Site site("[OPTION]\nim 2\ntd C:\\WORK\npt fakearc a $z $f\nut fakearc e $z $d\n[TITLE]\ntc#1x\ntp#1y\n");
-  test::write_bytes(site.qorv + "/fakearc", recording_archiver(log));
-  ::chmod((site.qorv + "/fakearc").c_str(), 0755);
+  put_recording_archiver(site.qorv, log);
+#ifdef _WIN32
+  // '"', '|' and '>' cannot stand in a Windows name; what cmd.exe would
+  // read instead.
+  const std::vector<std::string> names = {"A B.IDX", "Q'T.IDX", "S;T.IDX", "D$z$f.IDX", "B`T`.IDX", "A&B.IDX",
+                                          "P%OS%.IDX", "C^D.IDX", "-X.IDX", "\x95\x5C.IDX", "(R).IDX"};
+#else
   const std::vector<std::string> names = {"A B.IDX", "Q'T\".IDX", "S;T.IDX", "D$z$f.IDX", "B`T`.IDX",
                                           "P|T.IDX", "-X.IDX", "\x95\x5C.IDX", "R>NUL.IDX"};
+#endif
   std::set<std::string> targets;
   for (const auto& n : names) {
     test::write_bytes(site.log + "/" + n, index_file());
@@ -293,7 +306,9 @@ TEST(BadInput, OddFileNamesReachTheArchiverAsOneArgumentEach) {
     EXPECT_EQ(test::read_bytes(site.log + "/" + n), index_file()) << n;
   }
   EXPECT_TRUE(fs::is_empty(site.work)) << "the working copy is gone";
+#ifndef _WIN32
   EXPECT_FALSE(fs::exists(site.log + "/NUL")) << "no redirection from a name";
+#endif
 }
 
 TEST(BadInput, UnmappedDrive) {
@@ -310,7 +325,7 @@ TEST(BadInput, UnmappedDrive) {
   test::RunOptions o;
   o.cwd = air_elsewhere.log;
   o.input = "0\n";
-  o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", air_elsewhere.qorv}, {"AIR", "Q:\\AIR"},
+  o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", air_elsewhere.path_entry()}, {"AIR", "Q:\\AIR"},
            {"VELDMOR_DRIVES", "C=" + air_elsewhere.c}};
   auto r2 = test::run_program(test::veldmor_binary(), {"ABCD_3.IDX"}, o);
   EXPECT_EQ(r2.exit_code, 0) << r2.err;
@@ -324,16 +339,21 @@ TEST(BadInput, WorkDirMissingOrReadOnly) {
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "missing work_dir");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("no file can be made in the work directory (C:\\NOWORK\\: No such file or directory)"),
-              std::string::npos)
-        << r.err;
+#ifdef _WIN32
+    // The system's reason, in its language.
+    const std::string refusal = "no file can be made in the work directory (C:\\NOWORK\\: ";
+#else
+    const std::string refusal = "no file can be made in the work directory (C:\\NOWORK\\: No such file or directory)";
+#endif
+    EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << r.out;
   }
+#ifndef _WIN32
+  // A folder's read-only attribute does not keep files out on Windows.
   {
     test::TempDir outside;
     Site site("[OPTION]\nim 2\ntd C:\\WORK\npt fakearc a $z $f\n[TITLE]\ntc#1x\ntp#1y\n");
-    test::write_bytes(site.qorv + "/fakearc", recording_archiver(outside / "arguments"));
-    ::chmod((site.qorv + "/fakearc").c_str(), 0755);
+    put_recording_archiver(site.qorv, outside / "arguments");
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
     ::chmod(site.work.c_str(), 0555);
     bool writable = ::access(site.work.c_str(), W_OK) == 0;  // a privileged user writes anyway
@@ -350,13 +370,14 @@ TEST(BadInput, WorkDirMissingOrReadOnly) {
     }
     EXPECT_TRUE(fs::is_empty(site.work));
   }
+#endif
 }
 
 TEST(BadInput, ReadOnlyIndexFile) {
   for (const std::string mode : {"1", "2"}) {
     Site site("[OPTION]\nim " + mode + "\ntd C:\\WORK\npt fakearc a $z $f\n[TITLE]\ntc#1x\ntp#1y\n");
     test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
-    ::chmod((site.log + "/ABCD_3.IDX").c_str(), 0444);
+    ASSERT_TRUE(test::make_read_only(site.log + "/ABCD_3.IDX"));
     auto r = run_checked(site, {"ABCD_3.IDX"}, "1\nNEW\ny\nn\ny\n", {}, "read-only, im " + mode);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("veldmor: ABCD_3.IDX "), std::string::npos) << mode << r.out;

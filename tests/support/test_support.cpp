@@ -21,7 +21,7 @@ TempDir::~TempDir() {
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
@@ -32,7 +32,7 @@ void write_bytes_behind_layer(const std::string& path, const std::string& bytes)
 }
 
 std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs_path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -41,10 +41,10 @@ std::string read_bytes(const std::string& path) {
 
 bool file_exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  return std::filesystem::exists(std::filesystem::symlink_status(fs_path(path), ec));
 }
 
-void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
+void make_dir(const std::string& path) { std::filesystem::create_directories(fs_path(path)); }
 
 std::string write_fake_archiver(const std::string& path, const std::string& steps) {
 #ifdef _WIN32

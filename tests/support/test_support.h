@@ -2,6 +2,7 @@
 // with given arguments, environment, directory and standard input.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ struct TempDir {
   std::string path;  // no trailing '/'
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
+
+// A path of the tests (bytes; Shift-JIS on Windows, whatever the system's
+// code page) as the standard library names the file.
+std::filesystem::path fs_path(const std::string& path);
+// And back, with '/' between the parts.
+std::string path_bytes(const std::filesystem::path& path);
 
 void write_bytes(const std::string& path, const std::string& bytes);
 // Writes the file and drops the layer's cached directory listings, as the

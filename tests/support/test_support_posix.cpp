@@ -56,6 +56,10 @@ std::string find_on_path(const std::string& name) {
   return {};
 }
 
+std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(path); }
+
+std::string path_bytes(const std::filesystem::path& path) { return path.generic_string(); }
+
 std::string host_separators(std::string path) { return path; }
 
 bool make_read_only(const std::string& path) { return ::chmod(path.c_str(), 0444) == 0; }

@@ -91,6 +91,14 @@ PathInFront::PathInFront(const std::vector<std::string>& dirs) : saved(get_env("
 
 PathInFront::~PathInFront() { set_env("PATH", saved); }
 
+std::filesystem::path fs_path(const std::string& path) { return std::filesystem::path(wide_or_throw(path)); }
+
+std::string path_bytes(const std::filesystem::path& path) {
+  auto bytes = wide_to_cp932(path.generic_wstring());
+  if (!bytes) throw std::runtime_error("a path without a Shift-JIS form");
+  return *bytes;
+}
+
 std::string host_separators(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
