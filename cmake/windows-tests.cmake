@@ -17,6 +17,7 @@ set(VELDMOR_PORTABLE_TESTS
   driver/veldmor_program_test.cpp
   hardening/bad_input_test.cpp
   index/archived_site.cpp
+  index/archiver_command_test.cpp
   index/command_template_test.cpp
   index/index_header_test.cpp
   index/index_listing_test.cpp

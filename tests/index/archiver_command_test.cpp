@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/host_path.h"
@@ -85,29 +86,29 @@ TEST_F(ArchiverCommand, OwnArchiverRunsInsideWithTheProgramsStatusAndMessages) {
 }
 
 // Only the veldmor-lzh installed beside the program runs inside: found
-// through a link it is the same file; another program of that name earlier
-// on PATH runs as itself.
+// through a link it is the same file (POSIX); another program of that name
+// earlier on PATH runs as itself.
 TEST_F(ArchiverCommand, OtherProgramOfTheSameNameRunsOnItsOwn) {
-  std::string linked = dir / "linked";
   std::string other = dir / "other";
-  test::make_dir(linked);
   test::make_dir(other);
+  test::write_fake_archiver(other + "/veldmor-lzh", "record " + (dir / "ran") + "\nexit 7\n");
+#ifndef _WIN32
+  std::string linked = dir / "linked";
+  test::make_dir(linked);
   ASSERT_EQ(::symlink(veldmor_lzh.c_str(), (linked + "/veldmor-lzh").c_str()), 0);
-  write_bytes(other + "/veldmor-lzh", "#!/bin/sh\necho \"$@\" > '" + (dir / "ran") + "'\nexit 7\n");
-  ASSERT_EQ(::chmod((other + "/veldmor-lzh").c_str(), 0755), 0);
-
   {
     test::PathInFront path({linked, build_dir});
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_TRUE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 0) << o.err;
   }
+#endif
   {
     test::PathInFront path({other, build_dir});
     Outcome o = run_line("veldmor-lzh t " + archive);
     EXPECT_FALSE(o.run.own_archiver);
     EXPECT_EQ(o.run.status, 7);
-    EXPECT_EQ(read_bytes(dir / "ran"), "t " + archive + "\n");
+    EXPECT_EQ(read_bytes(dir / "ran"), "t\n" + archive + "\n");
   }
 }
 
