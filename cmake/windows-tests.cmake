@@ -25,6 +25,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/signboard_title_texts_test.cpp
   index/unpack_members_test.cpp
   index/work_dir_lock_test.cpp
+  index/working_copy_reading_test.cpp
   lzh/lh5_encoder_test.cpp
   lzh/lzh_fixtures.cpp
   lzh/lzh_reader_test.cpp
@@ -77,7 +78,7 @@ set(VELDMOR_WINDOWS_FAULT_CASES VeldmorLzh.DosPathsThroughTheDriveMapping BadInp
 set(VELDMOR_CODE_PAGE_FREE_SUITES
   CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* LevelsAndMethods/JlhaArchives.*
   Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.* LzhRecordedCrc.* Steps/RoundTripKill.*
-  UpdatedLzhArchive.* VeldmorLzh.* VeldmorLzhFails.* WorkDirLock.*)
+  UpdatedLzhArchive.* VeldmorLzh.* VeldmorLzhFails.* WorkDirLock.* ReadingArchived.* ArchiverCommand.*)
 # Shards of each run (the Western one runs more tests).
 set(VELDMOR_WESTERN_SHARDS 4 CACHE STRING "Shards of the Western run of the Windows tests")
 set(VELDMOR_JAPANESE_SHARDS 2 CACHE STRING "Shards of the Japanese run of the Windows tests")

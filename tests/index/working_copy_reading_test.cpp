@@ -3,7 +3,6 @@
 #include "index/working_copy.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +35,8 @@ Names names_in(const std::string& dir) {
   return names;
 }
 
+const std::string lzh = VELDMOR_LZH_BINARY;
+
 struct ReadingArchived : ::testing::Test {
   test::TempDir dir;
   std::string log = dir / "log";
@@ -48,19 +49,29 @@ struct ReadingArchived : ::testing::Test {
     test::make_dir(work);
     settings.index_mode = 2;
     settings.work_dir = work + "/";
+#ifdef _WIN32
+    settings.unpack_template = test::host_separators(lzh) + " e $z $d";
+#else
     settings.unpack_template = "lha eiqw=$d $z";
+#endif
     // Never run by a reading: a pack would fail loudly.
     settings.pack_template = "false";
     forget_directory_cache();
   }
 
+  // The archive of one member QORVIND.$$$: by jlha on Linux, by our
+  // archiver on Windows.
   void make_archive(const std::string& content) {
     std::string scratch = dir / "scratch";
     test::make_dir(scratch);
     write_bytes(scratch + "/QORVIND.$$$", content);
     test::RunOptions options;
     options.cwd = scratch;
+#ifdef _WIN32
+    auto r = test::run_program(lzh, {"a", target, "QORVIND.$$$"}, options);
+#else
     auto r = test::run_program("/usr/bin/lha", {"a", target, "QORVIND.$$$"}, options);
+#endif
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::filesystem::remove_all(scratch);
     forget_directory_cache();
@@ -86,7 +97,7 @@ struct ReadingArchived : ::testing::Test {
 
 TEST_F(ReadingArchived, ArchiveIsUnpackedReadAndItsWorkingCopyRemoved) {
   make_archive(index_file("archived"));
-  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);  // reading needs no write access
+  ASSERT_TRUE(test::make_read_only(target));  // reading needs no write access
   const std::string archive = read_bytes(target);
   const FileStamp stamp = stat_file(target);
   // A working copy left by an earlier run is set aside first.
@@ -118,13 +129,11 @@ TEST_F(ReadingArchived, UnpackThatFailsGivesNoIndexFileAndLeavesNothing) {
   std::string bin = dir / "bin";
   test::make_dir(bin);
   // Leaves a cut working copy and fails; or succeeds and leaves none.
-  write_bytes(bin + "/cut-unpack", "#!/bin/sh\nprintf 'qorv index cut' > \"$1QORVIND.\\$\\$\\$\"\nexit 3\n");
-  write_bytes(bin + "/empty-unpack", "#!/bin/sh\nexit 0\n");
-  ::chmod((bin + "/cut-unpack").c_str(), 0755);
-  ::chmod((bin + "/empty-unpack").c_str(), 0755);
+  test::write_fake_archiver(bin + "/cut-unpack", "write $1QORVIND.$$$ qorv index cut\nexit 3\n");
+  test::write_fake_archiver(bin + "/empty-unpack", "exit 0\n");
   write_bytes(target, "an archive of some other archiver");
   for (const char* unpack : {"cut-unpack", "empty-unpack"}) {
-    settings.unpack_template = bin + "/" + unpack + " $d $z";
+    settings.unpack_template = test::host_separators(bin + "/" + unpack) + " $d $z";
     std::string err;
     ReadOpening outcome = ReadOpening::Opened;
     EXPECT_EQ(read_through(&err, &outcome), "<none>") << unpack;
@@ -141,9 +150,9 @@ TEST_F(ReadingArchived, UnpackedFileThatIsNotTheRecordedMemberIsNotListed) {
   make_archive(index_file("archived"));
   std::string bin = dir / "bin";
   test::make_dir(bin);
-  write_bytes(bin + "/wrong-unpack", "#!/bin/sh\nprintf '%s' '" + index_file("other") + "' > \"$1QORVIND.\\$\\$\\$\"\n");
-  ::chmod((bin + "/wrong-unpack").c_str(), 0755);
-  settings.unpack_template = bin + "/wrong-unpack $d $z";
+  write_bytes(dir / "other", index_file("other"));
+  test::write_fake_archiver(bin + "/wrong-unpack", "copy " + (dir / "other") + " $1QORVIND.$$$\n");
+  settings.unpack_template = test::host_separators(bin + "/wrong-unpack") + " $d $z";
   std::string err;
   ReadOpening outcome = ReadOpening::Opened;
   EXPECT_EQ(read_through(&err, &outcome), "<none>");
@@ -158,7 +167,10 @@ TEST_F(ReadingArchived, DamagedArchiveThatGivesNoWorkingCopyIsNamedAsDamaged) {
   std::string damaged = read_bytes(target);
   damaged[damaged.size() - 3] ^= 0x10;  // in the member's data
   write_bytes(target, damaged);
-  settings.unpack_template = "true $z $d";
+  std::string bin = dir / "bin";
+  test::make_dir(bin);
+  test::write_fake_archiver(bin + "/succeed", "exit 0\n");
+  settings.unpack_template = test::host_separators(bin + "/succeed") + " $z $d";
   std::string err;
   ReadOpening outcome = ReadOpening::Opened;
   EXPECT_EQ(read_through(&err, &outcome), "<none>");

@@ -10,6 +10,7 @@
 //   ignore-term              SIGTERM is ignored (POSIX; nothing on Windows)
 //   kill-parent              ends the program that started this one at once
 //   wait-for PATH TENTHS     waits until PATH exists, TENTHS tenths of a second at most
+//   write PATH TEXT...       writes the words of TEXT, one space between them, to PATH
 //   copy SRC DST             copies a file's bytes
 //   copy-skip N SRC DST      the same without SRC's first N bytes
 //   pack-marked SRC DST      writes "ARCHIVE\n" and SRC's bytes to .packing beside DST,
@@ -223,6 +224,11 @@ void run_step(const std::vector<std::string>& w, const std::vector<std::string>&
     long tenths = std::atol(w[2].c_str());
     std::error_code ec;
     for (long i = 0; !fs::exists(host_path(w[1]), ec) && i < tenths; ++i) sleep_ms(100);
+  } else if (step == "write") {
+    if (w.size() < 2) fail("step write takes a path");
+    std::string text;
+    for (std::size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
+    write_file(w[1], text);
   } else if (step == "copy") {
     need(2);
     write_file(w[2], read_file(w[1]));
