@@ -94,7 +94,7 @@ TEST_F(BusyTarget, AHeldArchivedIndexFileIsRejectedWithTheReasonOnStandardError)
 }
 
 TEST_F(BusyTarget, AReadOnlyFileIsListedAsOneThatTheRunWillNotWriteAndTheRunSaysSo) {
-  test::make_read_only(log + "/BUSY.IDX");
+  ASSERT_TRUE(test::make_read_only(log + "/BUSY.IDX"));
   auto listed = run({"--list", "-t", "*.IDX"});
   EXPECT_EQ(listed.exit_code, 0) << listed.err;
   EXPECT_NE(listed.out.find("-\tBUSY.IDX\tFBUSY\t3\tforum\ttitle\t<read-only>\n"), std::string::npos)

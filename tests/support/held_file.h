@@ -1,14 +1,10 @@
-// A file kept from other programs while a test runs, and a file made
-// read-only, in the host's own way.
+// A file kept from other programs while a test runs, in the host's own way
+// (a file made read-only: make_read_only of support/test_support.h).
 #pragma once
 
 #include <string>
 
 namespace veldmor::test {
-
-// Gives the file the host's read-only mark: the read-only attribute on
-// Windows, no write permission on POSIX.
-void make_read_only(const std::string& path);
 
 // Keeps the file busy while it lives, as another program using it would.
 // On Windows it is held open without sharing (share mode none), so that

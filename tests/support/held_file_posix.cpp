@@ -26,10 +26,6 @@ bool opens(const std::string& path, int flags) {
 
 }  // namespace
 
-void make_read_only(const std::string& path) {
-  if (::chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot make read-only: " + path);
-}
-
 HeldFile::HeldFile(const std::string& file) : path(file) {
   if (::chmod(path.c_str(), 0) != 0) throw std::runtime_error("cannot take permissions from " + path);
   if (!opens(path, O_RDONLY)) {

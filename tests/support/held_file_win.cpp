@@ -18,14 +18,6 @@ std::wstring wide_or_throw(const std::string& path) {
 
 }  // namespace
 
-void make_read_only(const std::string& path) {
-  std::wstring wide = wide_or_throw(path);
-  DWORD attrs = ::GetFileAttributesW(wide.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES || !::SetFileAttributesW(wide.c_str(), attrs | FILE_ATTRIBUTE_READONLY)) {
-    throw std::runtime_error("cannot make read-only: " + path);
-  }
-}
-
 HeldFile::HeldFile(const std::string& file) : path(file) {
   HANDLE h = ::CreateFileW(wide_or_throw(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
