@@ -68,17 +68,20 @@ set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locale
 
 # Cases of the portable files that need a POSIX shell.
 set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2)
-# Cases that fail on Windows for faults of the Windows build not mended
-# yet: veldmor-lzh maps a host path through VELDMOR_DRIVES a second time
-# (its temporary beside C:\...\LOG lands under the mapped folder), and a
-# drive that VELDMOR_DRIVES leaves out is used as the PC's own.
-set(VELDMOR_WINDOWS_FAULT_CASES VeldmorLzh.DosPathsThroughTheDriveMapping BadInput.UnmappedDrive)
-# Suites that run in the Western code page only: their file names and texts
-# are ASCII and their archives bytes, the same in every code page.
+# Cases that fail on Windows for a fault of the Windows build not mended
+# yet: a target on a drive that VELDMOR_DRIVES leaves out is used as the
+# PC's own drive, with no message (the Linux build refuses it and says so).
+set(VELDMOR_WINDOWS_FAULT_CASES BadInput.UnmappedDrive)
+# Suites and cases that run in the Western code page only: their file names
+# are ASCII and what they read and write are bytes (the console of the runs
+# is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
-  CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* LevelsAndMethods/JlhaArchives.*
-  Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.* LzhRecordedCrc.* Steps/RoundTripKill.*
-  UpdatedLzhArchive.* VeldmorLzh.* VeldmorLzhFails.* WorkDirLock.* ReadingArchived.* ArchiverCommand.*)
+  ArchiverCommand.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.*
+  LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.*
+  LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
+  VeldmorLzhFails.* WorkDirLock.*
+  BadInput.ConfigurationFiles BadInput.CraftDatCutAtManyOffsets BadInput.HeaderTextFieldsWithoutNul
+  BadInput.StandardInputEndsAtEveryPrompt BadInput.TypedLinesLongOrWithNul)
 # Shards of each run (the Western one runs more tests).
 set(VELDMOR_WESTERN_SHARDS 4 CACHE STRING "Shards of the Western run of the Windows tests")
 set(VELDMOR_JAPANESE_SHARDS 2 CACHE STRING "Shards of the Japanese run of the Windows tests")

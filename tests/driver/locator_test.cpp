@@ -116,10 +116,16 @@ const LocatorCase locator_cases[] = {
     {"no installation anywhere", {}, {"a", "b"}, "work", "{root}/a:{root}/b", std::nullopt},
     {"names compare without regard to case", {"q/qorv.exe", "q/Qorv.Cfg"}, {}, "work", "{root}/q",
      "{root}/q/QORV.CFG"},
+#ifdef _WIN32
+    // The current directory is a host path there, which is read as it is.
+    {"a current directory on a mapped drive is given as the host has it",
+     {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "{root}/work/QORV.CFG", "C={root}"},
+#else
     {"a current directory on a mapped drive is given in DOS form",
      {"work/QORV.EXE", "work/QORV.CFG"}, {}, "work", std::nullopt, "C:\\work\\QORV.CFG", "C={root}"},
     {"the root of a mapped drive gets a single backslash", {"QORV.EXE", "QORV.CFG"}, {}, "",
      std::nullopt, "C:\\QORV.CFG", "C={root}"},
+#endif
 #ifndef _WIN32
     // No full path of such a directory reads back to it; "we/ird" beside it
     // is another directory. (A Windows name holds no backslash.)

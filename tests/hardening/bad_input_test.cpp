@@ -111,9 +111,19 @@ struct Site {
     test::RunOptions o;
     o.cwd = log;
     o.input = input;
-    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", path_entry()}, {"AIR", "C:\\AIR"},
+    o.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", path_entry()}, {"AIR", air_entry()},
              {"VELDMOR_DRIVES", "C=" + c}};
     return test::run_program(test::veldmor_binary(), args, o);
+  }
+
+  // AIR, naming C:\AIR: on Windows its folder as this PC has it (there
+  // C:\AIR is the PC's own folder), on POSIX the old PC's path.
+  std::string air_entry() const {
+#ifdef _WIN32
+    return test::host_separators(air);
+#else
+    return "C:\\AIR";
+#endif
   }
 
   // The PATH entry of C:\QORV. On Windows a relative one: the host path of

@@ -105,11 +105,15 @@ TEST(VeldmorLzh, TakesHostPathsOnly) {
   test::make_dir(dir / "LOG");
   test::write_bytes(dir / "WORK/QORVIND.$$$", test::index_like(50));
   std::map<std::string, std::optional<std::string>> env = {{"VELDMOR_DRIVES", "C=" + dir.path}};
-  RunResult r = run_lzh({"a", "C:\\LOG\\A.IDX", dir / "WORK/QORVIND.$$$"}, "", env);
+  RunResult r;
+#ifndef _WIN32
+  // (On Windows a drive letter is part of a host path.)
+  r = run_lzh({"a", "C:\\LOG\\A.IDX", dir / "WORK/QORVIND.$$$"}, "", env);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("C:\\LOG\\A.IDX: a drive letter names no directory on this host"), std::string::npos)
       << r.err;
   EXPECT_FALSE(test::file_exists(dir / "LOG/A.IDX"));
+#endif
   r = run_lzh({"a", dir / "LOG/A.IDX", dir / "WORK/QORVIND.$$$"}, "", env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::filesystem::remove(dir / "WORK/QORVIND.$$$");

@@ -172,18 +172,27 @@ TEST(DosFiles, RenameToANewNameNeverReplaces) {
   test::write_bytes(tmp / "FROM", "new");
   test::write_bytes(tmp / "FILE", "old");
   test::make_dir(tmp / "DIR");
+  std::vector<std::string> taken_names = {"FILE", "DIR"};
+#ifndef _WIN32
   ASSERT_EQ(::symlink("MISSING", (tmp / "DANGLING").c_str()), 0);
-  for (const char* taken : {"FILE", "DIR", "DANGLING"}) {
+  taken_names.push_back("DANGLING");
+#endif
+  for (const std::string& taken : taken_names) {
     EXPECT_FALSE(rename_file_new(tmp / "FROM", tmp / taken)) << taken;
     EXPECT_NE(last_file_error().find(taken), std::string::npos) << last_file_error();
   }
   EXPECT_EQ(test::read_bytes(tmp / "FILE"), "old");
-  EXPECT_EQ(name_kind(tmp / "DANGLING"), NameKind::Link);
   EXPECT_TRUE(rename_file_new(tmp / "FROM", tmp / "FREE"));
   EXPECT_EQ(test::read_bytes(tmp / "FREE"), "new");
+#ifndef _WIN32
+  EXPECT_EQ(name_kind(tmp / "DANGLING"), NameKind::Link);
   EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DANGLING", "DIR", "FILE", "FREE"}));
+#else
+  EXPECT_EQ(entries_of(tmp.path), (std::vector<std::string>{"DIR", "FILE", "FREE"}));
+#endif
 }
 
+#ifndef _WIN32
 // What a name is, where its links end, and how many names its file has.
 TEST(DosFiles, NamesLinksAndSecondNames) {
   test::TempDir tmp;
@@ -210,6 +219,7 @@ TEST(DosFiles, NamesLinksAndSecondNames) {
   EXPECT_FALSE(is_same_file(tmp / "G", tmp / "H"));
   EXPECT_FALSE(is_same_file(tmp / "NONE", tmp / "NONE"));
 }
+#endif
 
 TEST(DosFiles, NormalFilesAreRegularAndNotHidden) {
   test::TempDir tmp;
@@ -300,11 +310,22 @@ TEST(DosFiles, CurrentDirectoryPrefixIsAPathTheLayerReadsBackToIt) {
   // A Windows name can hold neither (a lone lead byte has no UTF-16 form).
   struct Case { std::string drives, cwd, prefix; };
   test::make_dir(tmp / "c/WORK");
+#ifdef _WIN32
+  // The current directory is a host path, which on Windows is a path the
+  // layer takes as it is; its drive form through VELDMOR_DRIVES is a suite
+  // path that may not lead back.
+  std::vector<Case> cases = {
+      {"C=" + tmp / "c", tmp / "c/WORK", test::host_separators(tmp / "c/WORK/")},
+      {"C=" + tmp / "c", tmp / "c", test::host_separators(tmp / "c/")},
+      {"", tmp / "c/WORK", test::host_separators(tmp / "c/WORK/")},
+  };
+#else
   std::vector<Case> cases = {
       {"C=" + tmp / "c", tmp / "c/WORK", "C:\\WORK\\"},
       {"C=" + tmp / "c", tmp / "c", "C:\\"},
-      {"", tmp / "c/WORK", test::host_separators(tmp / "c/WORK/")},
+      {"", tmp / "c/WORK", tmp / "c/WORK/"},
   };
+#endif
 #ifndef _WIN32
   for (const char* dir : {"c/we\\ird", "c/we/ird", "c/ab\x82"}) test::make_dir(tmp / dir);
   cases.push_back({"C=" + tmp / "c", tmp / "c/ab\x82", tmp / "c/ab\x82/"});

@@ -72,17 +72,22 @@ TEST_F(SearchDir, SearchesThePatternsDirectoryAndKeepsItAsWritten) {
   test::ScopedCwd cwd(tmp / "Log");
   struct Case { std::string pattern, prefix; Names names; };
   std::vector<Case> cases = {
+      {"..\\F?.IDX", "..\\", {"FO.IDX"}},
+      {tmp.path + "/*.TXT", tmp.path + "/", {"FOO.TXT"}},
+      {tmp.path + "\\SUB.IDX\\*.*", tmp.path + "\\SUB.IDX\\", {"IN.IDX"}},
+  };
+#ifndef _WIN32
+  // Patterns on the mapped drive (on Windows a pattern with a drive is this
+  // PC's own path, as the host path above is).
+  const Case on_drive[] = {
       {"C:\\*.TXT", "C:\\", {"FOO.TXT"}},
       {"C:*.TXT", "C:", {"FOO.TXT"}},
       {"c:\\log\\*.idx", "c:\\log\\", {"X.IDX"}},
-      {"..\\F?.IDX", "..\\", {"FO.IDX"}},
       {"C:\\SUB.IDX\\*.*", "C:\\SUB.IDX\\", {"IN.IDX"}},
       {"C:\\NONE\\*.*", "C:\\NONE\\", {}},
       {"C:\\", "C:\\", {}},
   };
-#ifndef _WIN32
-  // A host path (on Windows it is a DOS path, mapped through C:).
-  cases.push_back({tmp.path + "/*.TXT", tmp.path + "/", {"FOO.TXT"}});
+  cases.insert(cases.end(), std::begin(on_drive), std::end(on_drive));
 #endif
   for (const auto& c : cases) {
     FoundFiles found = find_normal_files(c.pattern);
