@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "platform/dir_lock.h"
-#include "platform/environment.h"
 
 namespace veldmor::test {
 
@@ -78,7 +77,7 @@ RunOptions ArchivedSite::options(const std::optional<std::string>& input,
   RunOptions o;
   o.cwd = log;
   o.input = input;
-  const char separator = path_list_separator();
+  const char separator = path_list_separator;
   o.env = {{"PATH", bin + separator + qorv + separator + get_env("PATH").value_or("/usr/bin:/bin")},
            {"AIR", std::nullopt},
            {"VELDMOR_DRIVES", std::nullopt},

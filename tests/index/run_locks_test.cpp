@@ -32,14 +32,11 @@ namespace fs = std::filesystem;
 const std::string orig_a = tagged_index_file("A");
 const std::string orig_p = tagged_index_file("P");
 
-// An unpack that, when the run has HOLD_AT set, says it has started
-// (HOLD_AT.started) and waits for HOLD_AT.go (ten seconds at most).
-const std::string holding_unpack =
-    "if [ -n \"$HOLD_AT\" ]; then\n"
-    "  : > \"$HOLD_AT.started\"; i=0\n"
-    "  until [ -e \"$HOLD_AT.go\" ] || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done\n"
-    "fi\n"
-    "tail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n";
+// An unpack that, when the run has HOLD_AT set (to `hold`), says it has
+// started (HOLD.started) and waits for HOLD.go (ten seconds at most).
+std::string holding_unpack(const std::string& hold) {
+  return "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " + hold + ".go 100\n" + test::unpack_steps;
+}
 
 bool wait_for_file(const std::string& path) {
   for (int i = 0; i < 200 && !test::file_exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -82,8 +79,8 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   SecondInstallation second(site);
   site.put_archive("A.IDX", orig_a);
   site.put_plain("P.IDX", orig_p);
-  site.write_script("unpack", holding_unpack);
   const std::string hold = site.root / "hold";
+  site.write_archiver("unpack", holding_unpack(hold));
   auto first = std::async(std::launch::async, [&] {
     return site.run({"A.IDX", "P.IDX"}, repeat(room_answers(12), 2), {{"HOLD_AT", hold}});
   });
@@ -112,8 +109,8 @@ TEST(RunLocks, ListingWaitsForTheRunAndListsItsEdit) {
   ArchivedSite site;
   SecondInstallation second(site);
   site.put_archive("A.IDX", orig_a);
-  site.write_script("unpack", holding_unpack);
   const std::string hold = site.root / "hold";
+  site.write_archiver("unpack", holding_unpack(hold));
   auto first = std::async(std::launch::async,
                           [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
   ASSERT_TRUE(wait_for_file(hold + ".started"));
@@ -155,7 +152,7 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(test::read_bytes(x + "/A.IDX"), "ARCHIVE\n" + with_room_number(orig_a, 11));
   }
-  site.write_script("unpack", "sleep 0.3\ntail -c +9 \"$1\" > \"$2\"'QORVIND.$$$'\n");
+  site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
   auto start = std::chrono::steady_clock::now();
   auto one = std::async(std::launch::async,
                         [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, repeat(room_answers(12), 2)); });

@@ -3,7 +3,8 @@
 // beside it says, one step a line, with $1..$9 standing for its arguments
 // (also inside a word: "$2QORVIND.$$$" is the second argument followed by
 // QORVIND.$$$). A line "?N=TEXT step" runs only when argument N is TEXT,
-// "?N*TEXT step" only when it ends with TEXT. The steps:
+// "?N*TEXT step" only when it ends with TEXT, "?+NAME step" only when the
+// environment variable NAME is set and not empty. The steps:
 //   sleep MS                 waits that long
 //   exit CODE                ends with that status
 //   quiet                    standard output and error go to the null device
@@ -178,7 +179,11 @@ std::string expand(const std::string& word, const std::vector<std::string>& args
 }
 
 bool condition_holds(const std::string& condition, const std::vector<std::string>& args) {
-  // "?N=TEXT" or "?N*TEXT"
+  // "?+NAME", "?N=TEXT" or "?N*TEXT"
+  if (condition.size() > 2 && condition[1] == '+') {
+    const char* value = std::getenv(condition.substr(2).c_str());
+    return value != nullptr && *value != '\0';
+  }
   if (condition.size() < 3 || condition[1] < '1' || condition[1] > '9') fail("bad condition " + condition);
   std::size_t n = static_cast<std::size_t>(condition[1] - '0');
   std::string arg = n < args.size() ? args[n] : std::string();
