@@ -68,10 +68,6 @@ set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locale
 
 # Cases of the portable files that need a POSIX shell.
 set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2)
-# Cases that fail on Windows for a fault of the Windows build not mended
-# yet: a target on a drive that VELDMOR_DRIVES leaves out is used as the
-# PC's own drive, with no message (the Linux build refuses it and says so).
-set(VELDMOR_WINDOWS_FAULT_CASES BadInput.UnmappedDrive)
 # Suites and cases that run in the Western code page only: their file names
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
@@ -99,10 +95,9 @@ function(veldmor_windows_test_runs)
   set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   list(JOIN VELDMOR_POSIX_ONLY_CASES ":" posix_only)
-  list(JOIN VELDMOR_WINDOWS_FAULT_CASES ":" open_faults)
   list(JOIN VELDMOR_CODE_PAGE_FREE_SUITES ":" code_page_free)
-  set(western_filter --gtest_filter=-${posix_only}:${open_faults})
-  set(japanese_filter --gtest_filter=-${posix_only}:${open_faults}:${code_page_free})
+  set(western_filter --gtest_filter=-${posix_only})
+  set(japanese_filter --gtest_filter=-${posix_only}:${code_page_free})
   # Each run in shards that ctest runs side by side: most of the time under
   # wine goes into starting programs and waiting for them.
   foreach(run western japanese)

@@ -111,6 +111,11 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       prepare_directory(settings, where.drive + where.dir);
     }
     FoundFiles found = find_normal_files(target);
+    // A target that matches nothing says nothing, but one whose directory
+    // is not there is a mistyped path, which the user is told.
+    if (found.dir_unreadable) {
+      console_err(program_message(target + ": the directory " + found.dir_prefix + " cannot be read"));
+    }
     for (const std::string& name : found.names) {
       settings.target_path = name;
       if (line.list_only) {

@@ -44,14 +44,22 @@ FoundFiles find_normal_files(std::string_view pattern) {
     auto host = host_path(pattern);
     if (!host) return found;
     // A normal file: hidden ones are left out as in any search.
-    if (normal_file_exists(pattern)) found.names.push_back(stored_name(*host));
+    if (normal_file_exists(pattern)) {
+      found.names.push_back(stored_name(*host));
+    } else if (!found.dir_prefix.empty()) {
+      auto dir = host_path(found.dir_prefix);
+      found.dir_unreadable = dir && !list_host_directory(dir->empty() ? "." : *dir);
+    }
     return found;
   }
 
   auto dir = host_path(found.dir_prefix.empty() ? std::string_view(".") : found.dir_prefix);
   if (!dir) return found;
   auto entries = list_host_directory(dir->empty() ? "." : *dir);
-  if (!entries) return found;
+  if (!entries) {
+    found.dir_unreadable = true;
+    return found;
+  }
   for (const auto& entry : *entries) {
     if (entry.kind == EntryKind::File && !entry.hidden && reads_back_as_itself(entry.name) &&
         match_dos_wildcard(entry.name, name)) {

@@ -13,6 +13,10 @@ struct FoundFiles {
   std::string dir_prefix;
   // Bare names as stored, in byte order, taken in full before any is used.
   std::vector<std::string> names;
+  // No name was found because the directory of the pattern cannot be read
+  // (it does not exist, or may not be listed). Not set for a drive that
+  // VELDMOR_DRIVES does not map, which the mapping reports itself.
+  bool dir_unreadable = false;
 };
 
 FoundFiles find_normal_files(std::string_view pattern);

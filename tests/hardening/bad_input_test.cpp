@@ -326,8 +326,28 @@ TEST(BadInput, UnmappedDrive) {
   test::write_bytes(site.log + "/ABCD_3.IDX", index_file());
   auto r = run_checked(site, {"Q:\\LOG\\ABCD_3.IDX"}, "0\n", {}, "unmapped drive");
   EXPECT_EQ(r.exit_code, 0);
+#ifdef _WIN32
+  // A typed target is a path of this PC: its drive Q: is the PC's own,
+  // which has no such folder; the run says so rather than nothing.
+  EXPECT_NE(r.err.find("veldmor: Q:\\LOG\\ABCD_3.IDX: the directory Q:\\LOG\\ cannot be read"), std::string::npos)
+      << r.err;
+#else
   EXPECT_NE(r.err.find("veldmor: drive Q: is not mapped to a host directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("cannot be read"), std::string::npos) << r.err;
+#endif
   EXPECT_EQ(r.out.find(test::dialogue::announce("ABCD_3.IDX")), std::string::npos);
+
+  // A directory that is not there, with and without wild cards, is named;
+  // a pattern that matches nothing in a directory that is there says nothing.
+  for (const std::string target : {"NOSUCH/ABCD_3.IDX", "NOSUCH/*.IDX"}) {
+    auto missing = run_checked(site, {target}, "", {}, "missing directory");
+    EXPECT_EQ(missing.exit_code, 0);
+    EXPECT_NE(missing.err.find("veldmor: " + target + ": the directory NOSUCH/ cannot be read"), std::string::npos)
+        << missing.err;
+  }
+  auto none = run_checked(site, {"*.NONE"}, "", {}, "no match");
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.err.find("cannot be read"), std::string::npos) << none.err;
 
   // AIR on an unmapped drive: CRAFT.DAT is not read, the file is still edited.
   Site air_elsewhere;
