@@ -24,6 +24,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/round_trip_kill_test.cpp
   index/signboard_title_texts_test.cpp
   index/unpack_members_test.cpp
+  index/unpack_other_name_test.cpp
   index/work_dir_lock_test.cpp
   index/working_copy_reading_test.cpp
   lzh/lh5_encoder_test.cpp

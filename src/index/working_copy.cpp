@@ -274,6 +274,8 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   // whatever has its name there (an edit set aside, the lock file, with an
   // empty td other index files or the archive itself): it runs only on an
   // archive of one member, which it writes as the working copy.
+  // An only member of another name that the unpack may write as itself.
+  std::string other_member;
   if (looks_like_lzh(first)) {
     std::string member;
     ArchiveCheck members = check_archive_before_unpack(archive, &member);
@@ -287,6 +289,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
               members.problem);
       return Making::Refused;
     }
+    if (!equals_ascii_nocase(member, index_member_name)) other_member = member;
   }
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
@@ -300,6 +303,13 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     }
     message("the unpack command left no working copy " + work + ": " + line + " (" + exit_status_text(status) + ")" +
             damage);
+    // No file had the member's name before the unpack (the lock keeps other
+    // runs out), so one there now is what the unpack wrote instead.
+    std::string written = settings.work_dir + other_member;
+    if (!other_member.empty() && normal_file_exists(written) && remove_or_say(written)) {
+      message("removed " + settings.work_dir + escape_listing_field(other_member) +
+              ", which the unpack wrote under the member's own name");
+    }
     return Making::Failed;
   }
   // What a failed unpack left may be cut short; edited and packed, it would
