@@ -374,6 +374,15 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     message("cannot read " + last_file_error());
     return std::nullopt;
   }
+  // The pack replaces the target through names beside it. Asked first, so
+  // that a directory where nothing may be written (a read-only file system,
+  // which refuses the target for writing too) is a file the run could not
+  // work on, not a read-only file.
+  if (!takes_new_files(dir_prefix_of(path))) {
+    message(std::string(path) + " is skipped: no file can be made beside it (" + last_file_error() +
+            "); an archived index file is rewritten by the pack");
+    return std::nullopt;
+  }
   // The pack rewrites the target, so one that may not be written is not
   // taken (the layer refuses read-only files for writing).
   auto probe = open_file(path, OpenMode::ReadWrite);
@@ -384,13 +393,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
   close_file(*probe);
-  // The pack replaces the target through names beside it; the working copy
-  // is made in the work directory.
-  if (!takes_new_files(dir_prefix_of(path))) {
-    message(std::string(path) + " is skipped: no file can be made beside it (" + last_file_error() +
-            "); an archived index file is rewritten by the pack");
-    return std::nullopt;
-  }
+  // The working copy is made in the work directory.
   if (!takes_new_files(settings.work_dir)) {
     message(std::string(path) + " is skipped: no file can be made in the work directory (" + last_file_error() +
             ")");
@@ -626,7 +629,10 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
     stream = open_file(path, OpenMode::ReadWrite);
     if (!stream) {
       message(last_file_error());
-      why = OpenRefusal::Inaccessible;
+      // In a directory where nothing may be written (a read-only file
+      // system) the run could not work on the file; otherwise the file
+      // itself is read-only or held, and rejected.
+      why = can_create_files_in(dir_prefix_of(path)) ? OpenRefusal::Inaccessible : OpenRefusal::Failed;
     }
   }
   if (!stream && refusal != nullptr) *refusal = why;
