@@ -31,6 +31,7 @@ set(VELDMOR_PORTABLE_TESTS
   lzh/lzh_fixtures.cpp
   lzh/lzh_reader_test.cpp
   lzh/lzh_writer_test.cpp
+  lzh/member_names_shown_test.cpp
   lzh/veldmor_lzh_extract_test.cpp
   lzh/veldmor_lzh_program_test.cpp
   platform/command_words_test.cpp

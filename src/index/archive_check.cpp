@@ -6,7 +6,6 @@
 #include "index/index_header.h"
 #include "lzh/lzh_reader.h"
 #include "platform/dos_files.h"
-#include "text/escaped_text.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -95,14 +94,14 @@ ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::str
   }
   if (archive.members.empty()) return fail("the archive holds no member");
   if (archive.members.size() == 1) {
-    return fail("the archive's only member " + escape_listing_field(lzh_member_path(archive.members.front())) +
+    return fail("the archive's only member " + lzh_member_path(archive.members.front()) +
                 " is a directory");
   }
-  // Names may hold any byte: they are shown escaped.
+  // Names may hold any byte: lzh_member_path shows them escaped.
   std::string names;
   constexpr std::size_t names_shown = 5;
   for (std::size_t i = 0; i < archive.members.size() && i < names_shown; ++i) {
-    names += (i == 0 ? "" : ", ") + escape_listing_field(lzh_member_path(archive.members[i]));
+    names += (i == 0 ? "" : ", ") + lzh_member_path(archive.members[i]);
   }
   if (archive.members.size() > names_shown) names += ", ...";
   return fail("the archive holds " + std::to_string(archive.members.size()) + " members (" + names +

@@ -410,7 +410,7 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
     std::string error;
     auto data = extract_lzh_member(archive->bytes, m, &error);
     if (!data) return report(lzh_exit_damaged, archive_path + ": " + error);
-    f.shown = join(dir, lzh_member_path(m));
+    f.shown = join(dir, escape_listing_field(m.name));  // where it goes: the bare name
     f.data = std::move(*data);
     if (name_kind(f.destination) != NameKind::Missing) {
       if (!overwrite) {
