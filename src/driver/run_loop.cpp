@@ -14,11 +14,24 @@
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
 #include "platform/drive_map.h"
+#include "platform/host_path.h"
 #include "text/program_message.h"
 
 namespace veldmor {
 
 namespace {
+
+// A target is a host path: one written as the old PC's (C:\QORV\LOG\*.IDX,
+// with C mapped to a copy) names this PC's folder on Windows. When it
+// matches nothing there and its reading through VELDMOR_DRIVES would, the
+// user is told so on standard error; the run goes on as for any target that
+// matches nothing.
+void tell_of_the_copys_target(const std::string& target) {
+  auto copy = suite_reading_of(target);
+  if (!copy || find_normal_files(*copy).names.empty()) return;
+  console_err(program_message(target + " matches no file; a target names a folder of this PC, " +
+                              "not one through VELDMOR_DRIVES: the copy's " + *copy + " does"));
+}
 
 // What became of one file.
 enum class FileOutcome { Done, NotIndexFile, Failed };
@@ -116,6 +129,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     if (found.dir_unreadable) {
       console_err(program_message(target + ": the directory " + found.dir_prefix + " cannot be read"));
     }
+    if (found.names.empty()) tell_of_the_copys_target(target);
     for (const std::string& name : found.names) {
       settings.target_path = name;
       if (line.list_only) {
