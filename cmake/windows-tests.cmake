@@ -14,7 +14,7 @@ set(VELDMOR_PORTABLE_TESTS
   driver/command_line_test.cpp
   driver/locator_test.cpp
   driver/path_entries_test.cpp
-  driver/target_host_path_test.cpp
+  driver/old_pc_path_hints_test.cpp
   driver/veldmor_program_test.cpp
   hardening/bad_input_test.cpp
   index/archived_site.cpp

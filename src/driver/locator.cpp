@@ -2,8 +2,11 @@
 
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
+#include "platform/host_path.h"
+#include "text/program_message.h"
 
 namespace veldmor {
 
@@ -34,6 +37,17 @@ std::optional<std::string> config_beside_program(const std::string& dir_prefix) 
   return std::nullopt;
 }
 
+// PATH is a host list: an entry written as the old PC's folder (C:\QORV,
+// with C mapped to a copy) names this PC's folder on Windows. When no entry
+// holds QORV.EXE and one's reading through VELDMOR_DRIVES does, the user is
+// told which.
+void tell_of_the_copys_installation(std::string_view entry, const std::string& prefix) {
+  auto copy = suite_reading_of(prefix + std::string(program_file));
+  if (!copy || !normal_file_exists(*copy)) return;
+  console_err(program_message("PATH entry " + std::string(entry) + " holds no QORV.EXE; PATH names folders of " +
+                              "this PC, not ones through VELDMOR_DRIVES: the copy's " + *copy + " is there"));
+}
+
 }  // namespace
 
 std::optional<std::string> locate_installation() {
@@ -55,6 +69,15 @@ std::optional<std::string> locate_installation() {
         return config_beside_program(prefix);
       }
     }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  // Found nowhere: a second pass only for the message.
+  rest = *path;
+  while (true) {
+    std::size_t end = rest.find(separator);
+    std::string_view entry = path_entry_directory(rest.substr(0, end));
+    if (!entry.empty()) tell_of_the_copys_installation(entry, with_separator(entry));
     if (end == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(end + 1);
   }

@@ -1,7 +1,8 @@
-// A target is a host path on both hosts: the real folder of a copied disk
-// is found as written; the old PC's form of it (C:\LOG\FOO.IDX with C mapped
-// to the copy) goes through the map on POSIX, where no host path has a
-// drive, and on Windows names this PC's folder, where a miss is told.
+// Targets and PATH are host paths on both hosts: the real folder of a
+// copied disk is found as written; the old PC's form of it (C:\LOG\FOO.IDX
+// with C mapped to the copy) goes through the map on POSIX, where no host
+// path has a drive, and on Windows names this PC's folder, where a miss is
+// told.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 namespace veldmor {
 namespace {
 
-TEST(TargetHostPath, TheCopysFolderIsFoundAndTheOldPcsFormIsMappedOrTold) {
+TEST(OldPcPathHints, ATargetInTheOldPcsFormIsMappedOrTold) {
   const bool windows = host_backslash_separates();
   test::TempDir tmp;
   // A folder name that no drive's root holds: the copy's C:\<name>.
@@ -61,6 +62,44 @@ TEST(TargetHostPath, TheCopysFolderIsFoundAndTheOldPcsFormIsMappedOrTold) {
                   "through VELDMOR_DRIVES: the copy's " + tmp.path + "/c\\" + c.target.substr(3) + " does\n";
     }
     EXPECT_EQ(r.err, expected);
+  }
+}
+
+TEST(OldPcPathHints, APathEntryInTheOldPcsFormIsMappedOrTold) {
+  const bool windows = host_backslash_separates();
+  test::TempDir tmp;
+  const std::string name = "QORV" + tmp.path.substr(tmp.path.find_last_of("/\\") + 1);
+  test::make_dir(tmp / "cwd");
+  test::make_dir(tmp / "c");
+  test::make_dir(tmp / "c/" + name);
+  test::write_bytes(tmp / "c/" + name + "/QORV.EXE", "MZ");
+  test::write_bytes(tmp / "c/" + name + "/QORV.CFG", "");
+  const char letter = windows ? ascii_upper(tmp.path[0]) : 'C';
+  const std::string suite_form = std::string(1, letter) + ":\\" + name;
+
+  struct Case {
+    std::string path;
+    bool found;
+    bool told;
+  };
+  const Case cases[] = {
+      {tmp / "c/" + name, true, false},
+      // POSIX splits it at its ':' into two entries, neither of them a folder.
+      {suite_form, false, windows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    test::RunOptions options;
+    options.cwd = tmp / "cwd";
+    options.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", c.path}, {"AIR", std::nullopt},
+                   {"VELDMOR_DRIVES", std::string(1, letter) + "=" + tmp / "c"}};
+    auto r = test::run_program(test::veldmor_binary(), {"-t"}, options);
+    EXPECT_EQ(r.exit_code, c.found ? 0 : 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("QORV.EXE, QORV.CFG not found") == std::string::npos, c.found) << r.out;
+    EXPECT_EQ(r.err, c.told ? "veldmor: PATH entry " + suite_form + " holds no QORV.EXE; PATH names folders of this "
+                              "PC, not ones through VELDMOR_DRIVES: the copy's " + tmp.path + "/c\\" + name +
+                              "\\QORV.EXE is there\n"
+                            : "");
   }
 }
 
