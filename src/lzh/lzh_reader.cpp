@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include <lhasa.h>
@@ -16,46 +17,95 @@ namespace veldmor {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 256> make_crc_table() {
-  std::array<std::uint16_t, 256> table{};
+// Tables for the CRC eight bytes at a time: table[k][b] is the CRC of the
+// byte b followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> make_crc_tables() {
+  std::array<std::array<std::uint16_t, 256>, 8> tables{};
   for (unsigned i = 0; i < 256; ++i) {
     unsigned c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
-    table[i] = static_cast<std::uint16_t>(c);
+    tables[0][i] = static_cast<std::uint16_t>(c);
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (unsigned i = 0; i < 256; ++i) {
+      std::uint16_t c = tables[k - 1][i];
+      tables[k][i] = static_cast<std::uint16_t>((c >> 8) ^ tables[0][c & 0xFF]);
+    }
+  }
+  return tables;
 }
-constexpr std::array<std::uint16_t, 256> crc_table = make_crc_table();
+constexpr auto crc_tables = make_crc_tables();
 
 constexpr std::size_t read_chunk_bytes = 65536;
 
 std::uint32_t get16(std::string_view b, std::size_t at) { return read_le16(b, at); }
 std::uint32_t get32(std::string_view b, std::size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
-// The archive's bytes as an lhasa input stream.
-struct MemoryStream {
-  std::string_view bytes;
-  std::size_t pos = 0;
+// Where an archive's bytes are read from: held in memory, or a file read
+// through a buffer of read_chunk_bytes.
+struct Source {
+  std::string_view bytes;     // when `file` is null
+  DosFile* file = nullptr;
+  std::uint64_t size = 0;     // the archive's size
+  std::uint64_t pos = 0;      // where the next read starts
+  std::string buffer;         // file bytes from buffer_at on
+  std::uint64_t buffer_at = 0;
+  bool failed = false;        // a read of the file failed
+  std::string error;
 };
 
+Source memory_source(std::string_view bytes) {
+  Source s;
+  s.bytes = bytes;
+  s.size = bytes.size();
+  return s;
+}
+
+// Up to `n` bytes at s.pos, fewer only at the end (or on a read error).
+std::size_t source_read(Source& s, char* out, std::size_t n) {
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.size - std::min(s.pos, s.size)));
+  if (s.file == nullptr) {
+    if (n > 0) std::memcpy(out, s.bytes.data() + s.pos, n);
+    s.pos += n;
+    return n;
+  }
+  std::size_t done = 0;
+  while (done < n && !s.failed) {
+    if (s.pos < s.buffer_at || s.pos >= s.buffer_at + s.buffer.size()) {
+      if (!seek_file(*s.file, static_cast<std::int64_t>(s.pos), SeekFrom::Start) ||
+          !read_file(*s.file, read_chunk_bytes, s.buffer)) {
+        s.failed = true;
+        s.error = last_file_error();
+        break;
+      }
+      s.buffer_at = s.pos;
+      if (s.buffer.empty()) break;
+    }
+    std::size_t at = static_cast<std::size_t>(s.pos - s.buffer_at);
+    std::size_t take = std::min(n - done, s.buffer.size() - at);
+    std::memcpy(out + done, s.buffer.data() + at, take);
+    done += take;
+    s.pos += take;
+  }
+  return done;
+}
+
+// The archive's bytes as an lhasa input stream.
 int stream_read(void* handle, void* buf, size_t buf_len) {
-  auto* s = static_cast<MemoryStream*>(handle);
-  std::size_t n = std::min({buf_len, s->bytes.size() - s->pos, static_cast<std::size_t>(INT_MAX)});
-  if (n > 0) std::memcpy(buf, s->bytes.data() + s->pos, n);
-  s->pos += n;
-  return static_cast<int>(n);
+  auto* s = static_cast<Source*>(handle);
+  return static_cast<int>(source_read(*s, static_cast<char*>(buf), std::min<size_t>(buf_len, INT_MAX)));
 }
 
 int stream_skip(void* handle, size_t bytes) {
-  auto* s = static_cast<MemoryStream*>(handle);
-  if (bytes > s->bytes.size() - s->pos) return 0;
+  auto* s = static_cast<Source*>(handle);
+  if (bytes > s->size - s->pos) return 0;
   s->pos += bytes;
   return 1;
 }
 
 void stream_close(void*) {}
 
-const LHAInputStreamType memory_stream_type = {stream_read, stream_skip, stream_close};
+const LHAInputStreamType source_stream_type = {stream_read, stream_skip, stream_close};
 
 // Splits a stored name into directory and bare name. Separators are '\' and
 // '/' (outside a double-byte character) and 0xFF; the directory comes back
@@ -160,54 +210,78 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
 
 bool is_directory_method(std::string_view method) { return method == "-lhd-"; }
 
+// The packed data of one member: at most `left` more bytes of the source.
+struct PackedInput {
+  Source* source;
+  std::uint64_t left;
+};
+
 size_t decoder_input(void* buf, size_t buf_len, void* user_data) {
-  auto* s = static_cast<MemoryStream*>(user_data);
-  std::size_t n = std::min(buf_len, s->bytes.size() - s->pos);
-  if (n > 0) std::memcpy(buf, s->bytes.data() + s->pos, n);
-  s->pos += n;
-  return n;
+  auto* in = static_cast<PackedInput*>(user_data);
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf_len, in->left));
+  std::size_t got = source_read(*in->source, static_cast<char*>(buf), n);
+  in->left -= got;
+  return got;
 }
 
-// Decodes one member, checking its size and CRC. The data goes to `out`
-// when that is given.
-bool decode_member(std::string_view bytes, const LzhMember& m, std::string* out, std::string* error) {
-  auto set_error = [&](const std::string& why) {
+// Decodes one member as a stream, handing the data to `sink` piece by
+// piece and checking its size and CRC as it passes. Memory is the
+// decoder's window and one chunk, whatever the header declares: the data
+// ends where the header says, and a member whose data ends before, or goes
+// on decoding after it with packed bytes left over, is damaged.
+LzhDecode decode_member(Source& source, const LzhMember& m, const LzhSink& sink, std::string* error) {
+  auto damaged = [&](const std::string& why) {
     if (error) *error = "member " + lzh_member_path(m) + ": " + why;
-    return false;
+    return LzhDecode::Damaged;
   };
-  if (out) out->clear();
-  if (m.is_directory) return true;
+  if (m.is_directory) return LzhDecode::Ok;
   std::uint64_t data_at = m.header_offset + m.header_size;
-  if (data_at > bytes.size() || m.packed_size > bytes.size() - data_at) return set_error("its data is cut short");
-  MemoryStream input{bytes.substr(static_cast<std::size_t>(data_at), static_cast<std::size_t>(m.packed_size)), 0};
+  if (data_at > source.size || m.packed_size > source.size - data_at) return damaged("its data is cut short");
+  if (m.original_size >= SIZE_MAX) return damaged("its size is too large");
   std::string method = m.method;
   LHADecoderType* type = lha_decoder_for_name(method.data());
-  if (type == nullptr) return set_error("method " + m.method + " is not supported");
-  LHADecoder* decoder = lha_decoder_new(type, decoder_input, &input, static_cast<size_t>(m.original_size));
-  if (decoder == nullptr) return set_error("the decoder could not be started");
+  if (type == nullptr) return damaged("method " + m.method + " is not supported");
+  source.pos = data_at;
+  PackedInput input{&source, m.packed_size};
+  // One byte more than declared is asked for, to see whether the data goes on.
+  LHADecoder* decoder = lha_decoder_new(type, decoder_input, &input, static_cast<size_t>(m.original_size) + 1);
+  if (decoder == nullptr) return damaged("the decoder could not be started");
   std::string chunk(read_chunk_bytes, '\0');
   std::uint64_t total = 0;
-  std::uint16_t crc = 0;
+  LzhDecode result = LzhDecode::Ok;
   while (total < m.original_size) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(read_chunk_bytes, m.original_size - total));
     std::size_t got = lha_decoder_read(decoder, reinterpret_cast<uint8_t*>(chunk.data()), want);
     if (got == 0) break;
     std::string_view piece(chunk.data(), got);
-    crc = lzh_crc16(piece, crc);
-    if (out) out->append(piece);
     total += got;
+    if (sink && !sink(piece)) {
+      result = LzhDecode::Stopped;
+      break;
+    }
+  }
+  // Packed bytes the decoder never needed, yet decoding to more data: the
+  // header declares less than the member holds. (A decoder may make a byte
+  // of the padding bits in the last byte; that leaves nothing unread.)
+  std::uint16_t crc = lha_decoder_get_crc(decoder);  // of the bytes handed out
+  bool runs_past = false;
+  if (result == LzhDecode::Ok && total == m.original_size && input.left > 0) {
+    std::uint8_t extra = 0;
+    runs_past = lha_decoder_read(decoder, &extra, 1) == 1;
   }
   lha_decoder_free(decoder);
+  if (result != LzhDecode::Ok) return result;
+  if (source.failed) {
+    if (error) *error = source.error;
+    return LzhDecode::Unreadable;
+  }
   if (total != m.original_size) {
-    if (out) out->clear();
-    return set_error("its data does not decode (" + std::to_string(total) + " of " +
-                     std::to_string(m.original_size) + " bytes)");
+    return damaged("its data ends after " + std::to_string(total) + " of the " + std::to_string(m.original_size) +
+                   " bytes its header declares");
   }
-  if (crc != m.crc) {
-    if (out) out->clear();
-    return set_error("CRC error");
-  }
-  return true;
+  if (runs_past) return damaged("its data goes on past the " + std::to_string(m.original_size) + " bytes its header declares");
+  if (crc != m.crc) return damaged("CRC error");
+  return LzhDecode::Ok;
 }
 
 }  // namespace
@@ -221,20 +295,34 @@ bool looks_like_lzh(std::string_view b) {
 }
 
 std::uint16_t lzh_crc16(std::string_view bytes, std::uint16_t crc) {
-  for (char c : bytes) {
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ crc_table[(crc ^ static_cast<unsigned char>(c)) & 0xFF]);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  const auto& t = crc_tables;
+  for (; n >= 8; n -= 8, p += 8) {
+    unsigned c = crc ^ (p[0] | p[1] << 8);
+    crc = static_cast<std::uint16_t>(t[7][c & 0xFF] ^ t[6][c >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+                                     t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
   }
+  for (; n > 0; --n, ++p) crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
   return crc;
 }
 
-LzhArchive list_lzh_archive(std::string_view bytes) {
+namespace {
+
+LzhArchive list_source(Source& source) {
   LzhArchive archive;
-  if (!looks_like_lzh(bytes)) {
+  char first[32];
+  std::size_t got = source_read(source, first, sizeof first);
+  source.pos = 0;
+  if (source.failed) {
+    archive.error = source.error;
+    return archive;
+  }
+  if (!looks_like_lzh(std::string_view(first, got))) {
     archive.error = "not an LZH archive (it does not begin with a member header)";
     return archive;
   }
-  MemoryStream stream{bytes, 0};
-  LHAInputStream* input = lha_input_stream_new(&memory_stream_type, &stream);
+  LHAInputStream* input = lha_input_stream_new(&source_stream_type, &source);
   if (input == nullptr) {
     archive.error = "out of memory";
     return archive;
@@ -249,7 +337,7 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
   std::uint64_t expected = 0;  // where the next header must start
   bool ok = true;
   while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-    if (stream.pos < h->raw_data_len || stream.pos - h->raw_data_len != expected) {
+    if (source.pos < h->raw_data_len || source.pos - h->raw_data_len != expected) {
       archive.error = "damaged: the member at offset " + std::to_string(expected) + " is unreadable";
       ok = false;
       break;
@@ -273,7 +361,7 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
       m.unix_time = h->timestamp;
     }
     std::uint64_t data_at = m.header_offset + m.header_size;
-    if (m.packed_size > bytes.size() - data_at) {
+    if (m.packed_size > source.size - data_at) {
       archive.error = "damaged: the data of member " + lzh_member_path(m) + " is cut short";
       archive.members.push_back(std::move(m));
       ok = false;
@@ -284,12 +372,23 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
   }
   lha_reader_free(reader);
   lha_input_stream_free(input);
+  if (source.failed) {
+    archive.error = source.error;
+    return archive;
+  }
   if (ok) {
     // The end mark is required: without it an archive cut short just after
     // a member would pass for a whole one.
-    if (expected < bytes.size() && bytes[static_cast<std::size_t>(expected)] == '\0') {
+    char mark = 1;
+    source.pos = expected;
+    bool have_mark = expected < source.size && source_read(source, &mark, 1) == 1 && mark == '\0';
+    if (source.failed) {
+      archive.error = source.error;
+      return archive;
+    }
+    if (have_mark) {
       archive.end_offset = expected;
-    } else if (expected == bytes.size()) {
+    } else if (expected == source.size) {
       archive.error = "damaged: the archive is cut short after " + std::to_string(archive.members.size()) +
                       (archive.members.size() == 1 ? " member" : " members") + " (no end mark)";
       ok = false;
@@ -300,6 +399,78 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
   }
   archive.ok = ok;
   return archive;
+}
+
+Source file_source(LzhArchiveFile& archive) {
+  Source s;
+  s.file = &archive.file;
+  s.size = archive.size;
+  return s;
+}
+
+}  // namespace
+
+LzhArchive list_lzh_archive(std::string_view bytes) {
+  Source source = memory_source(bytes);
+  return list_source(source);
+}
+
+std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::string* error) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) {
+    if (error) *error = last_file_error();
+    return std::nullopt;
+  }
+  LzhArchiveFile archive;
+  archive.file = std::move(*file);
+  // A file that grows while it is read is read to the size it had here.
+  FileStamp stamp = stat_file(path);
+  if (!stamp.exists) {
+    if (error) *error = std::string(path) + ": cannot be looked at";
+    close_file(archive.file);
+    return std::nullopt;
+  }
+  archive.size = stamp.size;
+  Source source = file_source(archive);
+  archive.listed = list_source(source);
+  if (source.failed) {
+    if (error) *error = source.error;
+    close_file(archive.file);
+    return std::nullopt;
+  }
+  return archive;
+}
+
+bool close_lzh_archive(LzhArchiveFile& archive) { return close_file(archive.file); }
+
+LzhDecode decode_lzh_member(LzhArchiveFile& archive, const LzhMember& member, const LzhSink& sink,
+                            std::string* error) {
+  Source source = file_source(archive);
+  return decode_member(source, member, sink, error);
+}
+
+LzhDecode decode_lzh_member(std::string_view bytes, const LzhMember& member, const LzhSink& sink,
+                            std::string* error) {
+  Source source = memory_source(bytes);
+  return decode_member(source, member, sink, error);
+}
+
+bool copy_lzh_archive_bytes(LzhArchiveFile& archive, std::uint64_t offset, std::uint64_t count,
+                            const LzhSink& sink, std::string* error) {
+  Source source = file_source(archive);
+  source.pos = offset;
+  std::string chunk(read_chunk_bytes, '\0');
+  while (count > 0) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, read_chunk_bytes));
+    std::size_t got = source_read(source, chunk.data(), want);
+    if (got == 0) {
+      if (error) *error = source.failed ? source.error : archive.file.name + ": the archive ended early";
+      return false;
+    }
+    if (!sink(std::string_view(chunk.data(), got))) return false;
+    count -= got;
+  }
+  return true;
 }
 
 std::optional<std::string> read_archive_file(std::string_view path, std::string* error) {
@@ -330,7 +501,7 @@ LzhArchive check_lzh_bytes(std::string_view bytes) {
   LzhArchive archive = list_lzh_archive(bytes);
   if (!archive.ok) return archive;
   for (const LzhMember& m : archive.members) {
-    if (!decode_member(bytes, m, nullptr, &archive.error)) {
+    if (decode_lzh_member(bytes, m, nullptr, &archive.error) != LzhDecode::Ok) {
       archive.ok = false;
       break;
     }
@@ -340,31 +511,58 @@ LzhArchive check_lzh_bytes(std::string_view bytes) {
 
 LzhArchive check_lzh_archive(std::string_view path) {
   std::string error;
-  auto bytes = read_archive_file(path, &error);
-  if (!bytes) {
+  auto opened = open_lzh_archive(path, &error);
+  if (!opened) {
     LzhArchive archive;
     archive.error = error;
     return archive;
   }
-  LzhArchive archive = check_lzh_bytes(*bytes);
+  LzhArchive archive = std::move(opened->listed);
+  for (const LzhMember& m : archive.members) {
+    if (!archive.ok) break;
+    LzhDecode decoded = decode_lzh_member(*opened, m, nullptr, &error);
+    if (decoded == LzhDecode::Unreadable) {
+      archive.ok = false;
+      archive.error = error;
+      close_lzh_archive(*opened);
+      return archive;
+    }
+    if (decoded != LzhDecode::Ok) {
+      archive.ok = false;
+      archive.error = error;
+    }
+  }
+  close_lzh_archive(*opened);
   if (!archive.ok) archive.error = std::string(path) + ": " + archive.error;
   return archive;
 }
 
 std::optional<std::string> extract_lzh_member(std::string_view bytes, const LzhMember& member,
-                                              std::string* error) {
+                                              std::string* error, std::uint64_t max_bytes) {
+  if (member.original_size > max_bytes) {
+    if (error) {
+      *error = "member " + lzh_member_path(member) + ": its header declares " + std::to_string(member.original_size) +
+               " bytes, more than the " + std::to_string(max_bytes) + " read into memory";
+    }
+    return std::nullopt;
+  }
   std::string data;
-  if (!decode_member(bytes, member, &data, error)) return std::nullopt;
+  auto keep = [&](std::string_view piece) {
+    data.append(piece);
+    return true;
+  };
+  if (decode_lzh_member(bytes, member, keep, error) != LzhDecode::Ok) return std::nullopt;
   return data;
 }
 
-std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_t index, std::string* error) {
+std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_t index, std::string* error,
+                                              std::uint64_t max_bytes) {
   LzhArchive archive = list_lzh_archive(bytes);
   if (index >= archive.members.size()) {
     if (error) *error = archive.ok ? "no member " + std::to_string(index) : archive.error;
     return std::nullopt;
   }
-  return extract_lzh_member(bytes, archive.members[index], error);
+  return extract_lzh_member(bytes, archive.members[index], error, max_bytes);
 }
 
 std::string lzh_member_path(const LzhMember& member) {

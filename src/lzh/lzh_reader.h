@@ -1,14 +1,18 @@
 // Reading LZH archives: the listing of an archive's members and the decoding
-// of their data, with every member's CRC-16 checked. Decoding is the lhasa
-// library's; the archive's bytes come through the platform layer, so this
-// unit calls no system function itself.
+// of their data, with every member's CRC-16 and size checked. Decoding is
+// the lhasa library's, as a stream: whatever a header declares, memory holds
+// the decoder's window and a buffer. The archive's bytes come through the
+// platform layer, so this unit calls no system function itself.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_files.h"
 
 namespace veldmor {
 
@@ -53,13 +57,56 @@ struct LzhArchive {
 // short or a missing end mark is not ok.
 LzhArchive list_lzh_archive(std::string_view bytes);
 
+// An archive file open for reading and listed. Its members are decoded from
+// the file as they are asked for, through a buffer: neither the archive nor
+// a member is held in memory.
+struct LzhArchiveFile {
+  DosFile file;
+  std::uint64_t size = 0;
+  LzhArchive listed;  // not ok when the archive is damaged
+};
+
+// Opens and lists the archive at `path` (suite's or host form). None (and
+// `error` set, naming the path) when it cannot be opened or read; a damaged
+// archive comes back with listed.ok false.
+std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::string* error);
+bool close_lzh_archive(LzhArchiveFile& archive);
+
+// Takes decoded data piece by piece (at most 64 KB each); false stops the
+// decoding, and the sink itself keeps why.
+using LzhSink = std::function<bool(std::string_view piece)>;
+
+enum class LzhDecode {
+  Ok,          // every byte went to the sink; size and CRC as recorded
+  Damaged,     // cannot be decoded, ends short of or runs past its size, CRC error
+  Unreadable,  // the archive file could not be read
+  Stopped,     // the sink said stop
+};
+
+// Decodes the member (as listed from the same archive) into `sink`, which
+// may be empty to check it only. The data that reaches the sink before a
+// failure shows is not to be trusted: only Ok says it was the member's.
+// `error` says what is wrong unless Ok or Stopped.
+LzhDecode decode_lzh_member(LzhArchiveFile& archive, const LzhMember& member, const LzhSink& sink,
+                            std::string* error);
+LzhDecode decode_lzh_member(std::string_view bytes, const LzhMember& member, const LzhSink& sink,
+                            std::string* error);
+
+// Hands `count` raw bytes of the archive from `offset` on to `sink`, piece
+// by piece; false (`error` set unless the sink stopped it) when they cannot
+// be read.
+bool copy_lzh_archive_bytes(LzhArchiveFile& archive, std::uint64_t offset, std::uint64_t count,
+                            const LzhSink& sink, std::string* error);
+
 // The whole file at `path` (suite's or host form), read through the
 // platform layer; none (and `error` set, naming the path) when it cannot be.
+// For small files only: an archive is read with open_lzh_archive.
 std::optional<std::string> read_archive_file(std::string_view path, std::string* error);
 
 // Lists and decodes every member of the archive at `path` (suite's or host
-// form) and checks each CRC; ok only when every member decodes and matches.
-// Its error begins with the path.
+// form) and checks each CRC and size, reading the file as a stream; ok only
+// when every member decodes and matches. Its error begins with the path
+// (unless the file could not be read, whose error names it).
 LzhArchive check_lzh_archive(std::string_view path);
 
 // Decodes every member of the archive held in `bytes` and checks each CRC
@@ -67,12 +114,20 @@ LzhArchive check_lzh_archive(std::string_view path);
 // the archive.
 LzhArchive check_lzh_bytes(std::string_view bytes);
 
+// The most that extract_lzh_member reads into memory by default: enough for
+// any index file, and a header that declares more is refused before a byte
+// is decoded.
+constexpr std::uint64_t lzh_memory_member_limit = std::uint64_t{64} << 20;
+
 // The decoded data of member `index` of the archive held in `bytes`; none
-// (and `error` set) when it does not decode or its CRC does not match.
-std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_t index, std::string* error);
+// (and `error` set) when it does not decode, its CRC or size does not match,
+// or its header declares more than `max_bytes`.
+std::optional<std::string> extract_lzh_member(std::string_view bytes, std::size_t index, std::string* error,
+                                              std::uint64_t max_bytes = lzh_memory_member_limit);
 
 // The same for a member already listed from those bytes.
 std::optional<std::string> extract_lzh_member(std::string_view bytes, const LzhMember& member,
-                                              std::string* error);
+                                              std::string* error,
+                                              std::uint64_t max_bytes = lzh_memory_member_limit);
 
 }  // namespace veldmor
