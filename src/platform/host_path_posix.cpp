@@ -51,6 +51,12 @@ struct Listing {
   // not prove the listing current.
   bool distrusted = false;
   bool time_checked = false;
+  // The directory's time right after the program's own last change to it,
+  // which the listing holds (0: none since it was read). While the time
+  // stays there, nothing else changed it (as far as its clock tells), so a
+  // look that finds nothing does not read it again: a run that makes many
+  // files in one directory would otherwise read it once for each.
+  std::int64_t own_change_mtime_ns = 0;
 };
 
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -261,6 +267,13 @@ Listing* current_listing(const std::string& key) {
   }
   auto resolved = resolved_directory(key);
   if (!resolved) return listing;
+  if (!listing->distrusted && listing->own_change_mtime_ns != 0) {
+    struct stat st {};
+    if (::stat(resolved->c_str(), &st) == 0 && nanoseconds(st.st_mtim) == listing->own_change_mtime_ns) {
+      return listing;
+    }
+  }
+  // Read now, the listing is what the disk holds after any program that ran.
   auto fresh = read_listing(*resolved);
   if (fresh) *listing = std::move(*fresh);
   return listing;
@@ -403,18 +416,33 @@ std::pair<Listing*, std::string> listing_of_parent(std::string_view host) {
   return {known_listing(directory_key(parts.dir)), parts.name};
 }
 
+// After the program's own change, noted in the listing: the directory's
+// time now (when the listing was current before the change).
+void note_own_change(Listing& listing, std::string_view host) {
+  if (listing.distrusted) return;
+  auto resolved = resolved_directory(directory_key(split_host_path(host).dir));
+  struct stat st {};
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) {
+    listing.own_change_mtime_ns = 0;
+    return;
+  }
+  listing.own_change_mtime_ns = nanoseconds(st.st_mtim);
+}
+
 }  // namespace
 
 void note_file_added(std::string_view host) {
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || name.empty()) return;
   add_entry(*listing, name, kind_at(std::string(host)));
+  note_own_change(*listing, host);
 }
 
 void note_file_removed(std::string_view host) {
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || name.empty()) return;
   remove_entry(*listing, name);
+  note_own_change(*listing, host);
 }
 
 }  // namespace veldmor
