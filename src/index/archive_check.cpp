@@ -1,6 +1,7 @@
 #include "index/archive_check.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "index/index_header.h"
@@ -83,13 +84,64 @@ bool is_lzh_file(std::string_view path) {
   return ok && looks_like_lzh(first);
 }
 
+namespace {
+
+// The size and CRC-16 of a file, read in chunks; none when it cannot be
+// read.
+struct SizeAndCrc {
+  std::uint64_t size = 0;
+  std::uint16_t crc = 0;
+};
+
+std::optional<SizeAndCrc> size_and_crc_of(std::string_view path) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) return std::nullopt;
+  SizeAndCrc result;
+  std::string chunk;
+  bool ok = true;
+  while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) {
+    result.size += chunk.size();
+    result.crc = lzh_crc16(chunk, result.crc);
+  }
+  bool closed = close_file(*file);
+  if (!ok || !closed) return std::nullopt;
+  return result;
+}
+
+// The archive opened and listed, or why not (`damaged` begins the problem
+// of a damaged archive).
+std::optional<LzhArchiveFile> open_listed(std::string_view archive_path, ArchiveCheck& failed,
+                                          std::string_view damaged = "the archive is damaged: ") {
+  std::string error;
+  auto archive = open_lzh_archive(archive_path, &error);
+  if (!archive) {
+    failed = fail("cannot read " + error);
+    return std::nullopt;
+  }
+  if (!archive->listed.ok) {
+    failed = fail(std::string(damaged) + archive->listed.error);
+    close_lzh_archive(*archive);  // only read
+    return std::nullopt;
+  }
+  return archive;
+}
+
+}  // namespace
+
 ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name) {
-  auto bytes = read_whole_file(archive_path);
-  if (!bytes) return fail("cannot read " + last_file_error());
-  LzhArchive archive = list_lzh_archive(*bytes);
-  if (!archive.ok) return fail("the archive is damaged: " + archive.error);
+  ArchiveCheck failed;
+  auto opened = open_listed(archive_path, failed);
+  if (!opened) return failed;
+  close_lzh_archive(*opened);  // only read
+  const LzhArchive& archive = opened->listed;
   if (archive.members.size() == 1 && !archive.members.front().is_directory) {
-    if (member_name != nullptr) *member_name = archive.members.front().name;
+    const LzhMember& member = archive.members.front();
+    // An archive built to fill the disk is refused before it is decoded.
+    if (member.original_size > max_index_file_size) {
+      return fail(member_label(member) + " declares " + std::to_string(member.original_size) +
+                  " bytes, more than an index file holds (" + std::to_string(max_index_file_size) + " at most)");
+    }
+    if (member_name != nullptr) *member_name = member.name;
     return pass();
   }
   if (archive.members.empty()) return fail("the archive holds no member");
@@ -109,26 +161,28 @@ ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::str
 }
 
 ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path) {
-  auto bytes = read_whole_file(archive_path);
-  if (!bytes) return fail("cannot read " + last_file_error());
-  LzhArchive archive = list_lzh_archive(*bytes);
-  if (!archive.ok) return fail("the archive is damaged: " + archive.error);
-  MemberPick pick = pick_index_member(archive);
-  if (!pick.ok) return fail(pick.problem);
-  const LzhMember& member = archive.members[pick.index];
-  std::string error;
-  if (!extract_lzh_member(*bytes, pick.index, &error)) {
-    return fail(member_label(member) + " is damaged: " + error);
+  ArchiveCheck failed;
+  auto archive = open_listed(archive_path, failed);
+  if (!archive) return failed;
+  MemberPick pick = pick_index_member(archive->listed);
+  if (!pick.ok) {
+    close_lzh_archive(*archive);
+    return fail(pick.problem);
   }
-  auto copy = read_whole_file(working_copy_path);
+  const LzhMember member = archive->listed.members[pick.index];
+  std::string error;
+  LzhDecode decoded = decode_lzh_member(*archive, member, nullptr, &error);
+  close_lzh_archive(*archive);  // only read
+  if (decoded == LzhDecode::Unreadable) return fail("cannot read " + error);
+  if (decoded != LzhDecode::Ok) return fail(member_label(member) + " is damaged: " + error);
+  auto copy = size_and_crc_of(working_copy_path);
   if (!copy) return fail("cannot read the working copy " + last_file_error());
-  if (copy->size() != member.original_size) {
-    return fail("the working copy holds " + std::to_string(copy->size()) + " bytes, " + member_label(member) +
+  if (copy->size != member.original_size) {
+    return fail("the working copy holds " + std::to_string(copy->size) + " bytes, " + member_label(member) +
                 " " + std::to_string(member.original_size));
   }
-  std::uint16_t crc = lzh_crc16(*copy);
-  if (crc != member.crc) {
-    return fail("the working copy's CRC-16 is " + crc_text(crc) + ", " + member_label(member) + "'s " +
+  if (copy->crc != member.crc) {
+    return fail("the working copy's CRC-16 is " + crc_text(copy->crc) + ", " + member_label(member) + "'s " +
                 crc_text(member.crc));
   }
   return pass();
@@ -156,23 +210,33 @@ ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_vie
 }
 
 ArchiveCheck check_archive_holds_index_file(std::string_view archive_path) {
-  auto bytes = read_whole_file(archive_path);
-  if (!bytes) return fail("cannot read " + last_file_error());
-  LzhArchive archive = list_lzh_archive(*bytes);
-  if (!archive.ok) return fail("it is no sound LZH archive: " + archive.error);
-  MemberPick pick = pick_index_member(archive);
-  if (!pick.ok) return fail(pick.problem);
-  std::optional<std::string> index_data;
-  for (std::size_t i = 0; i < archive.members.size(); ++i) {
-    if (archive.members[i].is_directory) continue;
+  ArchiveCheck failed;
+  auto archive = open_listed(archive_path, failed, "it is no sound LZH archive: ");
+  if (!archive) return failed;
+  const LzhArchive& listed = archive->listed;
+  MemberPick pick = pick_index_member(listed);
+  if (!pick.ok) {
+    close_lzh_archive(*archive);
+    return fail(pick.problem);
+  }
+  // Every member decodes; of the index member the header's bytes are kept.
+  std::string head;
+  for (std::size_t i = 0; i < listed.members.size(); ++i) {
+    if (listed.members[i].is_directory) continue;
+    auto keep_head = [&](std::string_view piece) {
+      if (head.size() < index_header_size) head.append(piece.substr(0, index_header_size - head.size()));
+      return true;
+    };
     std::string error;
-    auto data = extract_lzh_member(*bytes, i, &error);
-    if (!data) return fail(member_label(archive.members[i]) + " is damaged: " + error);
-    if (i == pick.index) index_data = std::move(data);
+    LzhDecode decoded = decode_lzh_member(*archive, listed.members[i], i == pick.index ? LzhSink(keep_head) : nullptr, &error);
+    if (decoded != LzhDecode::Ok) {
+      close_lzh_archive(*archive);
+      if (decoded == LzhDecode::Unreadable) return fail("cannot read " + error);
+      return fail(member_label(listed.members[i]) + " is damaged: " + error);
+    }
   }
-  if (!index_data || !has_index_magic(*index_data)) {
-    return fail(member_label(archive.members[pick.index]) + " is no index file");
-  }
+  close_lzh_archive(*archive);  // only read
+  if (!has_index_magic(head)) return fail(member_label(listed.members[pick.index]) + " is no index file");
   return pass();
 }
 

@@ -5,6 +5,7 @@
 // the working copy.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,16 @@ struct ArchiveCheck {
 // member when the archive has just one.
 inline constexpr std::string_view index_member_name = "QORVIND.$$$";
 
+// The largest index file that an archive's index member may declare: far
+// more than QORV writes.
+inline constexpr std::uint64_t max_index_file_size = std::uint64_t{64} << 20;
+
 // Before the unpack: the archive at `archive_path` lists as a sound archive
 // of exactly one member, a file, so that an unpack can write nothing but
 // that member; its bare name goes to `member_name`. An archive that holds
 // more can never come back from a round trip either (the pack's check
-// wants the one member QORVIND.$$$).
+// wants the one member QORVIND.$$$). A member that declares more than
+// max_index_file_size is refused, before anything is decoded.
 ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name);
 
 // After the unpack: the archive at `archive_path` holds the index member, it
