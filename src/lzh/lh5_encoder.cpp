@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace veldmor {
@@ -26,8 +29,7 @@ constexpr int hash_bits = 15;
 constexpr int chain_mask = 2 * window_size - 1;  // chains reach back one window
 // Candidates looked at per position: the lazy parse, then the priced ones.
 constexpr int lazy_chain = 1024;
-constexpr int priced_chain = 32;
-constexpr int priced_passes = 1;
+constexpr int priced_depth = 12;  // tree nodes looked at per position
 
 // A literal (sym < 256) or a match: sym = 256 + length - 3, dist = distance - 1.
 struct Code {
@@ -35,13 +37,27 @@ struct Code {
   std::uint16_t dist;
 };
 
-int bit_length(unsigned v) {
-  int n = 0;
-  while (v) {
-    ++n;
-    v >>= 1;
+int bit_length(unsigned v) { return std::bit_width(v); }
+
+// How far the bytes at a and b agree, from `len` (where they are known to)
+// up to `limit`: eight bytes compared at a time.
+std::size_t agreeing_length(const unsigned char* a, const unsigned char* b, std::size_t len, std::size_t limit) {
+  while (len + 8 <= limit) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) {
+      std::uint64_t diff = x ^ y;
+      if constexpr (std::endian::native == std::endian::little) {
+        return len + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+      } else {
+        return len + static_cast<std::size_t>(std::countl_zero(diff) >> 3);
+      }
+    }
+    len += 8;
   }
-  return n;
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
 }
 
 // The offset code of a distance - 1: its bit length.
@@ -342,31 +358,6 @@ struct MatchFinder {
     prev[i & chain_mask] = head[h];
     head[h] = static_cast<std::int32_t>(i);
   }
-  // Every match at i that is longer than the nearer ones, nearest first:
-  // for any length, the first entry at least that long is its nearest
-  // match.
-  void find_all(std::size_t i, std::vector<std::pair<int, int>>& out) const {
-    out.clear();
-    if (i + min_match > data.size()) return;
-    int best = min_match - 1;
-    std::size_t limit = i > static_cast<std::size_t>(window_size) ? i - window_size : 0;
-    int max_len = static_cast<int>(std::min<std::size_t>(max_match, data.size() - i));
-    const char* here = data.data() + i;
-    std::int32_t p = head[hash(i)];
-    for (int chain = max_chain; p >= 0 && static_cast<std::size_t>(p) >= limit && chain > 0; --chain) {
-      const char* there = data.data() + p;
-      if (there[best] == here[best] && there[0] == here[0]) {
-        int len = 0;
-        while (len < max_len && there[len] == here[len]) ++len;
-        if (len > best) {
-          best = len;
-          out.push_back({len, static_cast<int>(i - static_cast<std::size_t>(p))});
-          if (len == max_len) break;
-        }
-      }
-      p = prev[static_cast<std::size_t>(p) & chain_mask];
-    }
-  }
   // The longest match at i (the nearest of equal length); length 0 if none.
   int find(std::size_t i, int& dist) const {
     if (i + min_match > data.size()) return 0;
@@ -392,17 +383,88 @@ struct MatchFinder {
   }
 };
 
+// The match finder of the priced parse: a binary tree of the window's
+// positions ordered by the bytes that follow them, rebuilt at each position
+// it is searched from (the new position becomes the root). A search walks
+// from the nearest positions to older ones and finds every longer match on
+// the way; `cut` bounds the walk.
+constexpr int tree_mask = 2 * window_size - 1;  // slots of positions up to two windows back
+
+struct TreeFinder {
+  std::string_view data;
+  int cut;
+  std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
+  std::vector<std::int32_t> son = std::vector<std::int32_t>(2 * (tree_mask + 1), -1);
+
+  std::uint32_t hash(std::size_t i) const {
+    std::uint32_t v = static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(data[i + 2])) << 16;
+    return (v * 2654435761u) >> (32 - hash_bits);
+  }
+  // Inserts position i; when `out` is given, the matches at i that are
+  // longer than the nearer ones go there, nearest first.
+  void search(std::size_t i, std::vector<std::pair<int, int>>* out) {
+    if (out) out->clear();
+    std::size_t limit = std::min<std::size_t>(max_match, data.size() - i);
+    if (limit < static_cast<std::size_t>(min_match)) return;
+    std::uint32_t h = hash(i);
+    std::int32_t match = head[h];
+    head[h] = static_cast<std::int32_t>(i);
+    std::int32_t* less = &son[(i & tree_mask) << 1];       // where the next smaller position goes
+    std::int32_t* greater = &son[((i & tree_mask) << 1) + 1];
+    std::size_t less_len = 0, greater_len = 0;
+    std::size_t best = min_match - 1;
+    const auto* here = reinterpret_cast<const unsigned char*>(data.data()) + i;
+    for (int depth = cut;; --depth) {
+      if (match < 0 || depth == 0 || i - static_cast<std::size_t>(match) > static_cast<std::size_t>(window_size)) {
+        *less = -1;
+        *greater = -1;
+        return;
+      }
+      std::size_t dist = i - static_cast<std::size_t>(match);
+      std::int32_t* pair = &son[(static_cast<std::size_t>(match) & tree_mask) << 1];
+      const unsigned char* there = here - dist;
+      std::size_t len = std::min(less_len, greater_len);
+      if (there[len] == here[len]) {
+        len = agreeing_length(there, here, len + 1, limit);
+        if (len > best) {
+          best = len;
+          if (out) out->push_back({static_cast<int>(len), static_cast<int>(dist)});
+          if (len == limit) {
+            *less = pair[0];
+            *greater = pair[1];
+            return;
+          }
+        }
+      }
+      if (there[len] < here[len]) {
+        *less = match;
+        less = pair + 1;
+        match = *less;
+        less_len = len;
+      } else {
+        *greater = match;
+        greater = pair;
+        match = *greater;
+        greater_len = len;
+      }
+    }
+  }
+};
+
 // A short match far away costs more than its bytes as literals.
 bool worth_it(int len, int dist) { return len > min_match || dist <= 4096; }
 
-std::vector<Code> parse(std::string_view data) {
+// The lazy parse of data[from..]; the bytes before are the window's history.
+std::vector<Code> parse(std::string_view data, std::size_t from) {
   std::vector<Code> codes;
-  codes.reserve(data.size() / 2 + 16);
+  codes.reserve((data.size() - from) / 2 + 16);
   MatchFinder f{data, lazy_chain};
-  std::size_t i = 0;
+  for (std::size_t k = 0; k < from; ++k) f.insert(k);
+  std::size_t i = from;
   int dist = 0;
-  int len = f.find(0, dist);
-  f.insert(0);
+  int len = f.find(i, dist);
+  f.insert(i);
   while (i < data.size()) {
     if (len > 0 && !worth_it(len, dist)) len = 0;
     if (len == 0) {
@@ -461,20 +523,23 @@ Prices prices_of(const std::vector<Code>& codes) {
 }
 
 constexpr std::size_t optimal_segment = 65536;  // positions priced at a time
-constexpr int take_at_once = 192;                // a match this long is taken as it is
+constexpr int take_at_once = 96;                 // a match this long is taken as it is
+constexpr int taken_insert_step = 8;             // of its positions, every 8th and the last go into the tree
 
-// The cheapest parse under the prices: over each segment, the least total
-// price to reach every position, from a literal or any match before it.
-std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
+// The cheapest parse of data[from..] under the prices (the bytes before are
+// the window's history): over each segment, the least total price to reach
+// every position, from a literal or any match before it.
+std::vector<Code> parse_optimal(std::string_view data, std::size_t from, const Prices& prices) {
   std::vector<Code> codes;
-  codes.reserve(data.size() / 2 + 16);
-  MatchFinder f{data, priced_chain};
+  codes.reserve((data.size() - from) / 2 + 16);
+  TreeFinder f{data, priced_depth};
+  for (std::size_t k = 0; k < from; ++k) f.search(k, nullptr);
   std::vector<std::pair<int, int>> matches;
   constexpr std::uint32_t unreached = 0xFFFFFFFFu;
   std::vector<std::uint32_t> price;
   std::vector<std::uint16_t> step_len, step_dist;
   std::vector<Code> reversed;
-  for (std::size_t start = 0; start < data.size(); start += optimal_segment) {
+  for (std::size_t start = from; start < data.size(); start += optimal_segment) {
     std::size_t n = std::min(optimal_segment, data.size() - start);
     price.assign(n + 1, unreached);
     step_len.assign(n + 1, 0);
@@ -487,12 +552,12 @@ std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
         price[k + 1] = lit;
         step_len[k + 1] = 1;
       }
-      f.find_all(i, matches);
-      f.insert(i);
+      f.search(i, &matches);
       if (matches.empty()) continue;
       int longest = std::min<int>(matches.back().first, static_cast<int>(n - k));
       if (longest >= take_at_once) {
-        // Long runs: the longest match, its positions not priced.
+        // Long runs: the longest match, its positions neither priced nor
+        // all put in the tree.
         int dist = matches.back().second;
         std::uint32_t total = price[k] + prices.match(longest, dist);
         if (total < price[k + static_cast<std::size_t>(longest)]) {
@@ -500,7 +565,11 @@ std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
           step_len[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(longest);
           step_dist[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(dist);
         }
-        for (int j = 1; j < longest; ++j) f.insert(i + static_cast<std::size_t>(j));
+        for (int j = 1; j < longest; ++j) {
+          if (j % taken_insert_step == 0 || j >= longest - taken_insert_step) {
+            f.search(i + static_cast<std::size_t>(j), nullptr);
+          }
+        }
         k += static_cast<std::size_t>(longest) - 1;
         continue;
       }
@@ -535,55 +604,114 @@ std::vector<Code> parse_optimal(std::string_view data, const Prices& prices) {
   return codes;
 }
 
-// The codes in blocks: steps of codes are joined while one table serves
-// them better than a new one would.
-std::string write_blocks(const std::vector<Code>& codes) {
+// The codes in blocks, as they come: steps of codes are joined while one
+// table serves them better than a new one would. Holds one block's codes
+// and the bits not yet handed out.
+struct BlockWriter {
   BitWriter w;
-  std::size_t start = 0;
+  std::vector<Code> block_codes;
   BlockStats block;
   std::uint64_t block_cost = 0;
-  for (std::size_t at = 0; at < codes.size(); at += block_step_codes) {
-    std::size_t end = std::min(codes.size(), at + block_step_codes);
+  std::vector<Code> step_codes;
+
+  void take_step() {
     BlockStats step;
-    for (std::size_t k = at; k < end; ++k) step.add(codes[k]);
-    if (block.count == 0) {
-      block = step;
-      block_cost = block_bits(block);
-      continue;
+    for (const Code& c : step_codes) step.add(c);
+    if (block.count > 0) {
+      BlockStats joined = block;
+      joined.add(step);
+      std::uint64_t joined_cost = block_bits(joined);
+      if (joined.count <= max_block_codes && joined_cost <= block_cost + block_bits(step)) {
+        block = joined;
+        block_cost = joined_cost;
+        block_codes.insert(block_codes.end(), step_codes.begin(), step_codes.end());
+        step_codes.clear();
+        return;
+      }
+      write_block(w, block_codes.data(), block_codes.size(), block);
+      block_codes.clear();
     }
-    BlockStats joined = block;
-    joined.add(step);
-    std::uint64_t joined_cost = block_bits(joined);
-    if (joined.count <= max_block_codes && joined_cost <= block_cost + block_bits(step)) {
-      block = joined;
-      block_cost = joined_cost;
-      continue;
-    }
-    write_block(w, codes.data() + start, block.count, block);
-    start += block.count;
     block = step;
     block_cost = block_bits(block);
+    block_codes.swap(step_codes);
+    step_codes.clear();
   }
-  if (block.count > 0) write_block(w, codes.data() + start, block.count, block);
-  w.flush();
-  return std::move(w.out);
-}
+  void add(const std::vector<Code>& codes) {
+    for (const Code& c : codes) {
+      step_codes.push_back(c);
+      if (step_codes.size() == block_step_codes) take_step();
+    }
+  }
+  void finish() {
+    if (!step_codes.empty()) take_step();
+    if (block.count > 0) write_block(w, block_codes.data(), block_codes.size(), block);
+    block = BlockStats{};
+    block_codes.clear();
+    w.flush();
+  }
+  // Hands out the whole bytes written so far, when there are `at_least`.
+  bool drain(const Lh5Output& output, std::size_t at_least) {
+    if (w.out.size() < at_least || w.out.empty()) return true;
+    bool ok = output(w.out);
+    w.out.clear();
+    return ok;
+  }
+};
+
+// Input coded at a time, after the window's history: enough that the
+// history's hashing is a small part, few enough to keep memory small.
+constexpr std::size_t segment_bytes = 256 * 1024;
+constexpr std::size_t output_bytes = 64 * 1024;  // handed out at a time
 
 }  // namespace
 
-std::string encode_lh5(std::string_view data) {
-  if (data.empty()) return std::string();
-  // A lazy parse, then parses priced by the codes of the one before; the
-  // smallest result is kept.
-  std::vector<Code> codes = parse(data);
-  std::string best = write_blocks(codes);
-  for (int pass = 0; pass < priced_passes; ++pass) {
-    codes = parse_optimal(data, prices_of(codes));
-    std::string packed = write_blocks(codes);
-    if (packed.size() >= best.size()) break;
-    best = std::move(packed);
+bool encode_lh5_stream(const Lh5Input& input, const Lh5Output& output) {
+  // The window's last bytes, then the input not yet coded.
+  std::string buffer;
+  std::size_t history = 0;
+  BlockWriter blocks;
+  std::optional<Prices> prices;
+  std::string piece;
+  bool at_end = false;
+  while (!at_end || buffer.size() > history) {
+    while (!at_end && buffer.size() - history < segment_bytes) {
+      if (!input(piece)) return false;
+      if (piece.empty()) at_end = true;
+      buffer += piece;
+    }
+    std::size_t end = std::min(buffer.size(), history + segment_bytes);
+    if (end == history) break;
+    std::string_view data(buffer.data(), end);
+    // Each segment priced by the codes of the one before; the first by a
+    // lazy parse of its own.
+    if (!prices) prices = prices_of(parse(data, history));
+    std::vector<Code> codes = parse_optimal(data, history, *prices);
+    prices = prices_of(codes);
+    blocks.add(codes);
+    if (!blocks.drain(output, output_bytes)) return false;
+    std::size_t keep = std::min<std::size_t>(end, window_size);
+    buffer.erase(0, end - keep);
+    history = keep;
   }
-  return best;
+  blocks.finish();
+  return blocks.drain(output, 0);
+}
+
+std::string encode_lh5(std::string_view data) {
+  std::size_t at = 0;
+  auto input = [&](std::string& piece) {
+    std::size_t n = std::min(segment_bytes, data.size() - at);
+    piece.assign(data.substr(at, n));
+    at += n;
+    return true;
+  };
+  std::string packed;
+  auto output = [&](std::string_view bytes) {
+    packed += bytes;
+    return true;
+  };
+  encode_lh5_stream(input, output);
+  return packed;
 }
 
 }  // namespace veldmor
