@@ -1,6 +1,7 @@
 // Writing LZH archives: a member's header (levels 0, 1 and 2) and data
 // (-lh5-, or -lh0- when compression does not make it smaller), and an
-// archive updated with files that replace members of the same name.
+// archive updated with files that replace members of the same name, in
+// memory or as a stream into a file.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct LzhFileToStore {
   std::string data;
   std::int64_t unix_time = 0;  // modification time (level 2 records it)
   std::uint32_t dos_time = 0;  // the same as a local DOS date and time (levels 0, 1)
+  // When set, the data is the file at this path (suite's or host form),
+  // read in blocks as it is stored; `data` is then not used.
+  std::string source_path;
 };
 
 // The header level of the members of a new archive.
@@ -39,6 +43,20 @@ std::optional<std::string> lzh_member_bytes(const LzhFileToStore& file, int head
 // override it on extraction, dropping it would lose it).
 std::optional<std::string> updated_lzh_archive(std::string_view old, const LzhArchive& listed,
                                                const std::vector<LzhFileToStore>& files, std::string* error);
+
+enum class LzhWrite {
+  Ok,
+  Refused,    // as updated_lzh_archive refuses (names, sizes)
+  FileError,  // a file stored could not be read, or the output written
+};
+
+// The archive that updated_lzh_archive makes, written to `out` (a new file,
+// empty) as a stream: kept members are copied from `old` (none for a new
+// archive), and each file is read from its source path in blocks, packed as
+// it is read. Memory holds buffers and the encoder's state, whatever the
+// sizes. `error` says what failed unless Ok.
+LzhWrite write_updated_lzh_archive(DosFile& out, LzhArchiveFile* old, const std::vector<LzhFileToStore>& files,
+                                   std::string* error);
 
 // The DOS date and time (high word the date, low word the time) of a local
 // date and time; years outside 1980-2107 are clamped to its ends.

@@ -15,6 +15,7 @@
 
 #include "index/index_editor.h"
 #include "index/index_header.h"
+#include "lzh/lzh_reader.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
 #include "platform/host_path.h"
@@ -690,7 +691,10 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   make_archive(target, "no index file, but a sound member all the same", dir);
   const std::string foreign_archive = read_bytes(target);
   std::string flipped = stored_archive;
-  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data: the CRC no longer matches
+  // In the member's tables: the data decodes to other bytes (a flip near its
+  // end may only change a distance to another copy of the same bytes).
+  const LzhMember& stored_member = list_lzh_archive(stored_archive).members.at(0);
+  flipped[stored_member.header_offset + stored_member.header_size + 3] ^= 0x10;
   struct Case {
     std::string name;
     std::string at_target;
