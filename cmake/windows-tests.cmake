@@ -29,6 +29,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/work_dir_lock_test.cpp
   index/working_copy_reading_test.cpp
   lzh/lh5_encoder_test.cpp
+  lzh/lzh_bomb.cpp
   lzh/lzh_fixtures.cpp
   lzh/lzh_reader_test.cpp
   lzh/lzh_writer_test.cpp

@@ -224,6 +224,13 @@ size_t decoder_input(void* buf, size_t buf_len, void* user_data) {
   return got;
 }
 
+bool ends_exactly(std::string_view method) {
+  for (std::string_view m : {"-lh0-", "-lz4-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhx-"}) {
+    if (method == m) return true;
+  }
+  return false;
+}
+
 // Decodes one member as a stream, handing the data to `sink` piece by
 // piece and checking its size and CRC as it passes. Memory is the
 // decoder's window and one chunk, whatever the header declares: the data
@@ -260,12 +267,14 @@ LzhDecode decode_member(Source& source, const LzhMember& m, const LzhSink& sink,
       break;
     }
   }
-  // Packed bytes the decoder never needed, yet decoding to more data: the
-  // header declares less than the member holds. (A decoder may make a byte
-  // of the padding bits in the last byte; that leaves nothing unread.)
   std::uint16_t crc = lha_decoder_get_crc(decoder);  // of the bytes handed out
+  // More data after the declared size: the header declares less than the
+  // member holds. Stored data and the block-coded methods (whose blocks
+  // count their codes) end exactly; the others may make a byte of the
+  // padding bits in the last byte, so for them only data decoded from
+  // packed bytes that were never needed counts.
   bool runs_past = false;
-  if (result == LzhDecode::Ok && total == m.original_size && input.left > 0) {
+  if (result == LzhDecode::Ok && total == m.original_size && (ends_exactly(m.method) || input.left > 0)) {
     std::uint8_t extra = 0;
     runs_past = lha_decoder_read(decoder, &extra, 1) == 1;
   }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "lzh/lzh_bomb.h"
 #include "lzh/lzh_fixtures.h"
 #include "support/test_support.h"
 
@@ -176,6 +179,95 @@ TEST_F(DamagedArchive, LeadingOrTrailingBytes) {
   LzhArchive trailing = list_lzh_archive(bytes + "\x1A\x1A");
   EXPECT_TRUE(trailing.ok) << trailing.error;
   EXPECT_EQ(trailing.end_offset + 3, bytes.size() + 2);
+}
+
+// A member is decoded as a stream: its data reaches the caller in pieces,
+// and a header that declares more or less than the data holds is refused
+// as the data passes, also when it declares a gigabyte over a few bytes.
+TEST(LzhStreamDecode, DataMustBeTheDeclaredSize) {
+  const std::uint64_t size = 1 + 256 * 1000;
+  struct Case {
+    const char* name;
+    std::uint64_t declared;
+    LzhDecode result;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the size", size, LzhDecode::Ok, ""},
+      {"one byte more", size + 1, LzhDecode::Damaged, "ends after 256001 of the 256002 bytes"},
+      {"a gigabyte", std::uint64_t{1} << 30, LzhDecode::Damaged, "ends after 256001 of the 1073741824 bytes"},
+      {"one match less", size - 256, LzhDecode::Damaged, "goes on past the 255745 bytes"},
+      {"one byte less", size - 1, LzhDecode::Damaged, "goes on past the 256000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string archive = test::zero_bomb_archive(size, c.declared, "A.BIN");
+    LzhArchive listed = list_lzh_archive(archive);
+    ASSERT_TRUE(listed.ok) << listed.error;
+    std::uint64_t got = 0;
+    std::size_t largest = 0;
+    bool all_zero = true;
+    auto count = [&](std::string_view piece) {
+      got += piece.size();
+      largest = std::max(largest, piece.size());
+      all_zero = all_zero && piece.find_first_not_of('\0') == std::string_view::npos;
+      return true;
+    };
+    std::string error;
+    EXPECT_EQ(decode_lzh_member(archive, listed.members[0], count, &error), c.result);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_LE(got, std::min(size, c.declared));
+    EXPECT_LE(largest, 65536u);
+    EXPECT_TRUE(all_zero);
+    EXPECT_EQ(check_lzh_bytes(archive).ok, c.result == LzhDecode::Ok);
+  }
+}
+
+// What is read into memory has a limit, checked against the header before
+// anything is decoded; the sink may stop the decoding.
+TEST(LzhStreamDecode, MemoryLimitAndStoppingSink) {
+  std::string archive = test::zero_bomb_archive(1 + 256 * 1000, "A.BIN");
+  LzhArchive listed = list_lzh_archive(archive);
+  ASSERT_TRUE(listed.ok) << listed.error;
+  std::string error;
+  auto data = extract_lzh_member(archive, listed.members[0], &error);
+  ASSERT_TRUE(data.has_value()) << error;
+  EXPECT_EQ(*data, std::string(256001, '\0'));
+  EXPECT_FALSE(extract_lzh_member(archive, listed.members[0], &error, 256000));
+  EXPECT_NE(error.find("declares 256001 bytes, more than the 256000"), std::string::npos) << error;
+  std::string gigabyte = test::zero_bomb_archive(1 + 256 * 1000, std::uint64_t{1} << 30, "A.BIN");
+  EXPECT_FALSE(extract_lzh_member(gigabyte, 0, &error));
+  EXPECT_NE(error.find("declares 1073741824 bytes"), std::string::npos) << error;
+  int pieces = 0;
+  auto stop_at_second = [&](std::string_view) { return ++pieces < 2; };
+  EXPECT_EQ(decode_lzh_member(archive, listed.members[0], stop_at_second, &error), LzhDecode::Stopped);
+  EXPECT_EQ(pieces, 2);
+}
+
+// An archive file is read through a buffer: members decode from the file,
+// in any order, as from the bytes.
+TEST(LzhArchiveFile, DecodesFromTheFile) {
+  TempDir dir;
+  std::string bytes = test::jlha_archive(dir.path, "a", {{"A.TXT", test::sjis_text(300000, 3)},
+                                                          {"B.BIN", test::random_bytes(100000, 4)}});
+  ASSERT_FALSE(bytes.empty());
+  test::write_bytes(dir / "ARC.LZH", bytes);
+  std::string error;
+  auto archive = open_lzh_archive(dir / "ARC.LZH", &error);
+  ASSERT_TRUE(archive.has_value()) << error;
+  ASSERT_TRUE(archive->listed.ok) << archive->listed.error;
+  ASSERT_EQ(archive->listed.members.size(), 2u);
+  for (std::size_t i : {0, 1, 0}) {
+    std::string from_file;
+    auto keep = [&](std::string_view piece) {
+      from_file.append(piece);
+      return true;
+    };
+    ASSERT_EQ(decode_lzh_member(*archive, archive->listed.members[i], keep, &error), LzhDecode::Ok) << error;
+    EXPECT_EQ(from_file, extract_lzh_member(bytes, archive->listed.members[i], &error).value_or("?"));
+  }
+  EXPECT_TRUE(close_lzh_archive(*archive));
+  EXPECT_TRUE(check_lzh_archive(dir / "ARC.LZH").ok);
 }
 
 TEST(CheckLzhArchive, MissingFileNamesThePath) {
