@@ -1,6 +1,8 @@
 // The veldmor-lzh program: its commands on real files, and every failure
 // ending with a message, a non-zero status and nothing changed.
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "lzh/lzh_bomb.h"
 #include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_writer.h"
@@ -336,6 +339,112 @@ TEST_F(VeldmorLzhFails, FullFileSystem) {
   EXPECT_EQ(extract.exit_code, 2) << extract.err;
   EXPECT_NE(extract.err.find("BIG.BIN"), std::string::npos) << extract.err;
   EXPECT_EQ(after_extract, before);
+}
+
+// veldmor-lzh run with its address space limited (ulimit -v), the way a
+// small machine or a careful administrator runs it. The sanitizers reserve
+// far more address space than any limit here, so their builds cannot run it.
+constexpr int memory_limit_mb = 24;
+
+RunResult run_lzh_limited(const std::vector<std::string>& args, const std::string& cwd) {
+  std::string line = "ulimit -v " + std::to_string(memory_limit_mb * 1024) + " && exec '" + lzh + "'";
+  for (const std::string& a : args) line += " '" + a + "'";
+  test::RunOptions options;
+  options.cwd = cwd;
+  return test::run_program("/bin/sh", {"-c", line}, options);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizers reserve more address space than the limit"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
+// A 1 KB archive of 40 MiB of zeros is tested and extracted within a limit
+// below its size; one that declares a gigabyte over 256 KB of data is
+// refused at once, and nothing is extracted.
+TEST(VeldmorLzhBomb, DecodedWithinBoundedMemoryOrRefused) {
+  SKIP_UNDER_SANITIZERS();
+  TempDir dir;
+  const std::uint64_t size = 1 + 256 * 163840;
+  test::write_bytes(dir / "BOMB.LZH", test::zero_bomb_archive(size));
+  test::write_bytes(dir / "LIAR.LZH", test::zero_bomb_archive(1 + 256 * 1000, std::uint64_t{1} << 30, "QORVIND.$$$"));
+  ASSERT_LT(std::filesystem::file_size(dir / "BOMB.LZH"), 1024u);
+  test::make_dir(dir / "OUT");
+
+  RunResult r = run_lzh_limited({"t", "BOMB.LZH"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = run_lzh_limited({"e", "BOMB.LZH", "OUT"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(dir / "OUT/QORVIND.$$$"), size);
+  std::filesystem::remove(dir / "OUT/QORVIND.$$$");
+
+  auto started = std::chrono::steady_clock::now();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"t", "LIAR.LZH"}, {"e", "LIAR.LZH", "OUT"}}) {
+    r = run_lzh_limited(args, dir.path);
+    EXPECT_EQ(r.exit_code, 1) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("ends after 256001 of the 1073741824 bytes its header declares"), std::string::npos) << r.err;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "OUT"));
+}
+
+// Packing holds a block of the input, not the input: 32 MiB of zeros and
+// 6 MB of random bytes (stored as -lh0-) are packed within the limit, and
+// the archive then holds them.
+TEST(VeldmorLzhBomb, PackingLargeFilesTakesBoundedMemory) {
+  SKIP_UNDER_SANITIZERS();
+  TempDir dir;
+  {
+    std::ofstream zeros(dir / "ZEROS.BIN", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 32; ++i) zeros.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const std::string random = test::random_bytes(6000000, 9);
+  test::write_bytes(dir / "RANDOM.BIN", random);
+  RunResult r = run_lzh_limited({"a", "ARC.LZH", "ZEROS.BIN", "RANDOM.BIN"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  LzhArchive listed = check_lzh_archive(dir / "ARC.LZH");
+  ASSERT_TRUE(listed.ok) << listed.error;
+  ASSERT_EQ(listed.members.size(), 2u);
+  EXPECT_EQ(listed.members[0].original_size, std::uint64_t{32} << 20);
+  EXPECT_EQ(listed.members[0].method, "-lh5-");
+  EXPECT_LT(listed.members[0].packed_size, 10000u);
+  EXPECT_EQ(listed.members[1].method, "-lh0-");
+  EXPECT_EQ(listed.members[1].packed_size, random.size());
+  EXPECT_EQ(listed.members[1].crc, lzh_crc16(random));
+}
+
+// The time per member stays the same from 400 to 4,000 members, for the
+// listing, the test and the extraction (which once read the directory it
+// extracts to again for every member).
+TEST(VeldmorLzhManyMembers, TimeGrowsWithTheMemberCount) {
+  TempDir dir;
+  auto seconds_per_member = [&](std::size_t members) {
+    std::vector<LzhFileToStore> files;
+    for (std::size_t i = 0; i < members; ++i) {
+      files.push_back({"F" + std::to_string(i) + ".TXT", "member " + std::to_string(i) + "\n", 0, 0, {}});
+    }
+    std::string error;
+    auto archive = updated_lzh_archive("", LzhArchive{}, files, &error);
+    EXPECT_TRUE(archive.has_value()) << error;
+    std::string name = "M" + std::to_string(members);
+    test::write_bytes(dir / (name + ".LZH"), archive.value_or(""));
+    std::string out = dir / name;
+    test::make_dir(out);
+    auto started = std::chrono::steady_clock::now();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"l", name + ".LZH"}, {"t", name + ".LZH"}, {"e", name + ".LZH", out}}) {
+      RunResult r = run_lzh(args, dir.path);
+      EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), static_cast<long>(members));
+    return took.count() / static_cast<double>(members);
+  };
+  double few = seconds_per_member(400);
+  double many = seconds_per_member(4000);
+  EXPECT_LT(many, few * 3) << "per member: " << few * 1e6 << " us with 400, " << many * 1e6 << " us with 4000";
 }
 
 #endif
