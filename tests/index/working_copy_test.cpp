@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "index/index_editor.h"
 #include "index/index_header.h"
+#include "lzh/lzh_bomb.h"
 #include "lzh/lzh_reader.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
@@ -684,6 +686,26 @@ TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
 // worked on: a finished pack (a sound archive holding an index file) keeps
 // the target; anything else is set aside under a visible name and the
 // backup comes back.
+// Archives built to hurt: an index member that decodes to 80 MiB of zeros
+// in a few hundred bytes, and one whose header declares a gigabyte over a
+// few bytes. Neither is unpacked: the file is skipped at once with a
+// message, and the archive and the work directory stay as they were.
+TEST_F(ArchivedIndex, IndexMemberLargerThanAnIndexFileIsNotUnpacked) {
+  const std::string bombs[] = {test::zero_bomb_archive(1 + 256 * 327680),
+                               test::zero_bomb_archive(1 + 256 * 1000, std::uint64_t{1} << 30, "QORVIND.$$$")};
+  for (const std::string& bomb : bombs) {
+    write_bytes(target, bomb);
+    auto started = std::chrono::steady_clock::now();
+    std::string err = captured_stderr_of([&] { EXPECT_FALSE(open_index_file(settings, target)); });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_NE(err.find(target + " is skipped: the member QORVIND.$$$ declares "), std::string::npos) << err;
+    EXPECT_NE(err.find("bytes, more than an index file holds"), std::string::npos) << err;
+    EXPECT_EQ(read_bytes(target), bomb);
+    EXPECT_EQ(names_in(work), Names{});
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  }
+}
+
 TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   const std::string stored = index_file("stored");
   make_archive(target, stored, dir);

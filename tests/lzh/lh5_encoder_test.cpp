@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_writer.h"
@@ -106,6 +108,57 @@ TEST(Lh5Encoder, LargeInputRoundTrips) {
   auto back = extract_lzh_member(archive, 0, &error);
   ASSERT_TRUE(back) << error;
   EXPECT_TRUE(*back == big);
+}
+
+// As a stream: the input in pieces of any size packs to the same data, a
+// repeat that spans the 256 KB segments the encoder works in comes back, and
+// the output may stop it.
+TEST(Lh5Encoder, StreamInPiecesAcrossSegments) {
+  const std::size_t segment = 256 * 1024;
+  // Random bytes, and a second copy of 3,000 of them that spans the first
+  // segment's end, 4,000 bytes after the first copy (inside the window).
+  std::string chunk = test::random_bytes(3000, 23);
+  std::string data = test::random_bytes(segment - 5000, 24) + chunk + test::random_bytes(1000, 25) + chunk +
+                     std::string(segment, 'q') + test::random_bytes(5, 26);
+  std::string whole = encode_lh5(data);
+  for (std::size_t piece : {std::size_t{1} << 20, std::size_t{65537}, std::size_t{4093}}) {
+    SCOPED_TRACE(piece);
+    std::size_t at = 0;
+    auto input = [&](std::string& out) {
+      out = data.substr(at, std::min(piece, data.size() - at));
+      at += out.size();
+      return true;
+    };
+    std::string packed;
+    std::size_t largest = 0;
+    auto output = [&](std::string_view bytes) {
+      packed += bytes;
+      largest = std::max(largest, bytes.size());
+      return true;
+    };
+    ASSERT_TRUE(encode_lh5_stream(input, output));
+    EXPECT_TRUE(packed == whole);
+    EXPECT_LT(largest, std::size_t{256} * 1024);
+  }
+  std::string archive = lh5_member("SEGMENTS", data, whole) + '\0';
+  std::string error;
+  auto back = extract_lzh_member(archive, 0, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_TRUE(*back == data);
+  // The second copy is found on both sides of the boundary: as literals,
+  // its 2,000 bytes after the boundary would cost 2,000 more.
+  EXPECT_LT(whole.size(), segment - 1000 + 1000);
+
+  int calls = 0;
+  auto give_all = [&](std::string& out) {
+    out = calls++ == 0 ? data : std::string();
+    return true;
+  };
+  auto refuse = [](std::string_view) { return false; };
+  EXPECT_FALSE(encode_lh5_stream(give_all, refuse));
+  auto fail_to_read = [](std::string&) { return false; };
+  auto take = [](std::string_view) { return true; };
+  EXPECT_FALSE(encode_lh5_stream(fail_to_read, take));
 }
 
 #ifndef _WIN32
