@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "lzh/lzh_bomb.h"
 #include "platform/dir_entries.h"
 #include "support/test_support.h"
 
@@ -78,6 +80,22 @@ TEST(WindowsLzhProgram, WildCardsInTheFilesToStoreAreExpandedAndOneMatchingNothi
   EXPECT_EQ(test::read_bytes(dir / "ARC.LZH"), before);
   EXPECT_EQ(run_lzh({"a", "NEW.LZH", "*.NONE"}, dir.path).exit_code, 2);
   EXPECT_FALSE(test::file_exists(dir / "NEW.LZH"));
+}
+
+// An archive whose member declares a gigabyte over a few hundred bytes of
+// data is refused as soon as the data ends, and nothing is extracted.
+TEST(WindowsLzhProgram, MemberDeclaringAGigabyteIsRefusedAtOnce) {
+  test::TempDir dir;
+  test::make_dir(dir / "OUT");
+  test::write_bytes(dir / "LIAR.LZH", test::zero_bomb_archive(1 + 256 * 1000, std::uint64_t{1} << 30, "QORVIND.$$$"));
+  auto started = std::chrono::steady_clock::now();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"t", "LIAR.LZH"}, {"e", "LIAR.LZH", "OUT"}}) {
+    test::RunResult r = run_lzh(args, dir.path);
+    EXPECT_EQ(r.exit_code, 1) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("ends after 256001 of the 1073741824 bytes its header declares"), std::string::npos) << r.err;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(list_directory_names(dir / "OUT"), std::vector<std::string>{});
 }
 
 }  // namespace
