@@ -189,7 +189,7 @@ void make_set(const fs::path& dir, std::size_t count, const Storage& storage) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string bytes = index_file(i);
     if (storage.archived) {
-      veldmor::LzhFileToStore member{"QORVIND.$$$", bytes, 0, veldmor::dos_date_time(1995, 3, 12, 9, 0, 0), {}};
+      veldmor::LzhFileToStore member{"QORVIND.$$$", bytes, 0, veldmor::dos_date_time(1995, 3, 12, 9, 0, 0)};
       std::string error;
       auto archive = veldmor::updated_lzh_archive("", veldmor::LzhArchive{true, "", {}}, {member}, &error);
       if (!archive) fail("cannot make an archive: " + error);

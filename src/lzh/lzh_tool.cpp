@@ -1,6 +1,8 @@
 #include "lzh/lzh_tool.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -168,25 +170,27 @@ std::optional<CommandLine> parse(const std::vector<std::string>& args, std::stri
   return line;
 }
 
-// The archive read and listed; an exit code when that fails.
-struct LoadedArchive {
-  std::string bytes;
-  LzhArchive listed;
-};
-
-std::optional<LoadedArchive> load(const std::string& path, int& code) {
+// The archive opened and listed, read from the file as members are decoded;
+// an exit code when that fails.
+std::optional<LzhArchiveFile> open_listed(const std::string& path, int& code) {
   std::string error;
-  auto bytes = read_archive_file(path, &error);
-  if (!bytes) {
+  auto archive = open_lzh_archive(path, &error);
+  if (!archive) {
     code = report(lzh_exit_file, error);
     return std::nullopt;
   }
-  LzhArchive listed = list_lzh_archive(*bytes);
-  if (!listed.ok) {
-    code = report(lzh_exit_damaged, path + ": " + listed.error);
+  if (!archive->listed.ok) {
+    close_lzh_archive(*archive);  // only read: nothing is lost if the close fails
+    code = report(lzh_exit_damaged, path + ": " + archive->listed.error);
     return std::nullopt;
   }
-  return LoadedArchive{std::move(*bytes), std::move(listed)};
+  return archive;
+}
+
+// The exit code of a member that did not decode.
+int decode_failure(const std::string& archive_path, LzhDecode decoded, const std::string& error) {
+  if (decoded == LzhDecode::Unreadable) return report(lzh_exit_file, error);
+  return report(lzh_exit_damaged, archive_path + ": " + error);
 }
 
 std::string two_digits(int v) {
@@ -226,8 +230,9 @@ std::string member_date(const LzhMember& m) {
 
 int list_command(const std::string& archive_path) {
   int code = 0;
-  auto archive = load(archive_path, code);
+  auto archive = open_listed(archive_path, code);
   if (!archive) return code;
+  close_lzh_archive(*archive);  // only read
   std::string out = "  Original    Packed  Method  Date       Time      Name\n"
                     "---------- ---------  ------  ---------- --------  ----------------\n";
   std::uint64_t original = 0, packed = 0;
@@ -247,54 +252,86 @@ int list_command(const std::string& archive_path) {
 
 int test_command(const std::string& archive_path) {
   int code = 0;
-  auto archive = load(archive_path, code);
+  auto archive = open_listed(archive_path, code);
   if (!archive) return code;
   for (const LzhMember& m : archive->listed.members) {
     std::string error;
-    if (!extract_lzh_member(archive->bytes, m, &error)) return report(lzh_exit_damaged, archive_path + ": " + error);
+    LzhDecode decoded = decode_lzh_member(*archive, m, nullptr, &error);
+    if (decoded != LzhDecode::Ok) {
+      close_lzh_archive(*archive);
+      return decode_failure(archive_path, decoded, error);
+    }
   }
+  close_lzh_archive(*archive);  // only read
   console_out(archive_path + ": " + std::to_string(archive->listed.members.size()) +
               (archive->listed.members.size() == 1 ? " member" : " members") + ", every CRC matches\n");
   return lzh_exit_ok;
 }
 
-// The content of a file written: read back in full and compared.
-bool reads_back_as(const std::string& path, std::string_view expected, std::string& error) {
-  auto back = read_archive_file(path, &error);
-  if (!back) return false;
-  if (*back != expected) {
-    error = path + ": the file written does not read back as written";
+// The file written has the size and CRC-16 that the member records: read
+// back in chunks.
+bool reads_back_as_member(const std::string& path, const std::string& shown, const LzhMember& m,
+                          std::string& error) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) {
+    error = file_error_as(shown, path);
     return false;
   }
-  return true;
-}
-
-// Writes `bytes` to a new temporary file beside `destination`, flushed to
-// the disk when `durable`, and read back; the temporary's path, or none with
-// the file removed.
-std::optional<std::string> write_temp_beside(const std::string& destination, const std::string& shown,
-                                             std::string_view bytes, std::optional<std::uint32_t> bits,
-                                             bool durable, std::string& error) {
-  auto temp = create_temp_beside(destination, lzh_temporary_prefix, &error);
-  if (!temp) {
-    error = named_as(error, shown, destination);
-    return std::nullopt;
+  std::string chunk;
+  std::uint64_t size = 0;
+  std::uint16_t crc = 0;
+  bool ok = true;
+  while ((ok = read_file(*file, 65536, chunk)) && !chunk.empty()) {
+    size += chunk.size();
+    crc = lzh_crc16(chunk, crc);
   }
-  bool ok = write_file(temp->file, bytes);
-  if (!ok) error = file_error_as(shown, temp->path);
-  if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
-  if (ok && durable) ok = sync_file(temp->file, &error);
-  bool closed = close_file(temp->file);
+  if (!ok) error = file_error_as(shown, path);
+  bool closed = close_file(*file);
   if (ok && !closed) {
     ok = false;
-    error = file_error_as(shown, temp->path);
+    error = file_error_as(shown, path);
   }
-  if (ok) ok = reads_back_as(temp->path, bytes, error);
-  if (!ok) {
-    delete_file(temp->path);
+  if (ok && (size != m.original_size || crc != m.crc)) {
+    ok = false;
+    error = shown + ": the file written does not read back as written";
+  }
+  return ok;
+}
+
+// Decodes the member into a new temporary file beside `destination`, not
+// flushed (an extracted file is a working copy; the archive stays), and
+// reads it back; the temporary's path, or none with the file removed and
+// the failure reported (`code` set).
+std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const std::string& archive_path,
+                                                  const LzhMember& m, const std::string& destination,
+                                                  const std::string& shown, int& code) {
+  std::string error;
+  auto temp = create_temp_beside(destination, lzh_temporary_prefix, &error);
+  if (!temp) {
+    code = report(lzh_exit_file, named_as(error, shown, destination));
     return std::nullopt;
   }
-  return temp->path;
+  std::string write_error;
+  auto to_file = [&](std::string_view piece) {
+    if (write_file(temp->file, piece)) return true;
+    write_error = file_error_as(shown, temp->path);
+    return false;
+  };
+  LzhDecode decoded = decode_lzh_member(archive, m, to_file, &error);
+  bool closed = close_file(temp->file);
+  if (decoded == LzhDecode::Stopped) {
+    code = report(lzh_exit_file, write_error);
+  } else if (decoded != LzhDecode::Ok) {
+    code = decode_failure(archive_path, decoded, error);
+  } else if (!closed) {
+    code = report(lzh_exit_file, file_error_as(shown, temp->path));
+  } else if (!reads_back_as_member(temp->path, shown, m, error)) {
+    code = report(lzh_exit_file, error);
+  } else {
+    return temp->path;
+  }
+  delete_file(temp->path);
+  return std::nullopt;
 }
 
 // A member on its way to DIR: decoded, written under a temporary name, then
@@ -302,7 +339,7 @@ std::optional<std::string> write_temp_beside(const std::string& destination, con
 struct Extracted {
   std::string destination;  // DIR and the member's name
   std::string shown;        // the same with the name escaped, for messages
-  std::string data;
+  const LzhMember* member = nullptr;
   std::string temp;         // the new file, until it is renamed into place
   std::string replaced;     // with -o: the file from before, until the end
   std::string replaced_name;  // the name it had, in the case it was stored in
@@ -388,58 +425,74 @@ std::string refusal_of_target(const std::string& destination) {
 
 int extract_command(const std::string& archive_path, const std::string& dir, bool overwrite) {
   int code = 0;
-  auto archive = load(archive_path, code);
-  if (!archive) return code;
-  // Every member decoded and checked, every name found safe and every target
-  // free (or, with -o, a file that may be replaced) before anything is
-  // written.
+  auto opened = open_listed(archive_path, code);
+  if (!opened) return code;
+  // Only read: nothing is lost if the close fails.
+  bool open = true;
+  auto close_archive = [&] {
+    if (open) close_lzh_archive(*opened);
+    open = false;
+  };
+  auto report_closing = [&](int failed, const std::string& message) {
+    close_archive();
+    return report(failed, message);
+  };
+  const LzhArchive& listed = opened->listed;
+  // Every name found safe and every target free (or, with -o, a file that
+  // may be replaced) before anything is written; then every member decoded
+  // and checked into a temporary before any is put in place.
   std::vector<Extracted> files;
   std::vector<std::string> in_the_way;
   std::set<std::string> file_keys;
-  for (const LzhMember& m : archive->listed.members) {
+  for (const LzhMember& m : listed.members) {
     if (m.is_directory) continue;
     if (!safe_member_name(m.name)) {
-      return report(lzh_exit_damaged, archive_path + ": member " + lzh_member_path(m) + ": its name is not a file name");
+      return report_closing(lzh_exit_damaged, archive_path + ": member " + lzh_member_path(m) + ": its name is not a file name");
     }
     Extracted f;
     f.destination = join(dir, m.name);
     if (!file_keys.insert(file_key(f.destination)).second) {
-      return report(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
+      return report_closing(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
                                           "; extracting both would overwrite one with the other");
     }
-    std::string error;
-    auto data = extract_lzh_member(archive->bytes, m, &error);
-    if (!data) return report(lzh_exit_damaged, archive_path + ": " + error);
     f.shown = join(dir, escape_listing_field(m.name));  // where it goes: the bare name
-    f.data = std::move(*data);
+    f.member = &m;
     if (name_kind(f.destination) != NameKind::Missing) {
       if (!overwrite) {
         in_the_way.push_back(f.shown + " exists: member " + lzh_member_path(m) +
                              " is not extracted over it (-o overwrites)");
       } else if (std::string why = refusal_of_target(f.destination); !why.empty()) {
-        return report(lzh_exit_damaged, f.shown + ": " + why + "; member " + lzh_member_path(m) +
+        return report_closing(lzh_exit_damaged, f.shown + ": " + why + "; member " + lzh_member_path(m) +
                                             " cannot be extracted there; nothing is extracted");
       } else if (is_read_only_file(f.destination)) {
-        return report(lzh_exit_file, f.shown + ": file is read-only");
+        return report_closing(lzh_exit_file, f.shown + ": file is read-only");
       }
     }
     files.push_back(std::move(f));
   }
   if (!in_the_way.empty()) {
+    // A damaged member is the first thing to say.
+    for (const Extracted& f : files) {
+      std::string error;
+      LzhDecode decoded = decode_lzh_member(*opened, *f.member, nullptr, &error);
+      if (decoded != LzhDecode::Ok) {
+        close_archive();
+        return decode_failure(archive_path, decoded, error);
+      }
+    }
     for (const std::string& line : in_the_way) say(line);
-    return report(lzh_exit_damaged, archive_path + ": nothing is extracted");
+    return report_closing(lzh_exit_damaged, archive_path + ": nothing is extracted");
   }
   for (auto& f : files) {
-    std::string error;
-    // The extracted files are working copies: read back, not flushed; the
-    // archive they come from stays.
-    auto temp = write_temp_beside(f.destination, f.shown, f.data, std::nullopt, false, error);
+    auto temp = extract_to_temp_beside(*opened, archive_path, *f.member, f.destination, f.shown, code);
     if (!temp) {
       undo_extraction(files);
-      return report(lzh_exit_file, error);
+      close_archive();
+      return code;
     }
     f.temp = *temp;
   }
+  close_archive();
   // Into place one by one; a rename that fails takes back those before it.
   // A file that appeared since the check is never replaced without -o.
   for (auto& f : files) {
@@ -484,13 +537,50 @@ std::string other_names_problem(const std::string& given, const std::string& fil
          " names (hard links); the others would keep the archive from before, so it is not updated";
 }
 
+// A sink that compares what is decoded with the bytes of a file, read in
+// step, in chunks.
+struct FileComparison {
+  std::optional<DosFile> file;
+  std::string have;
+  std::size_t at = 0;
+  bool same = true;
+};
+
+LzhSink comparing_with(FileComparison& c) {
+  return [&c](std::string_view piece) {
+    while (!piece.empty()) {
+      if (c.at == c.have.size()) {
+        if (!read_file(*c.file, 65536, c.have) || c.have.empty()) return c.same = false;
+        c.at = 0;
+      }
+      std::size_t n = std::min(piece.size(), c.have.size() - c.at);
+      if (piece.substr(0, n) != std::string_view(c.have).substr(c.at, n)) return c.same = false;
+      piece.remove_prefix(n);
+      c.at += n;
+    }
+    return true;
+  };
+}
+
+// The comparison came to the file's end, with every byte the same.
+bool compared_whole(FileComparison& c) {
+  if (c.same && c.at == c.have.size()) c.same = read_file(*c.file, 1, c.have) && c.have.empty();
+  bool closed = close_file(*c.file);
+  return c.same && closed;
+}
+
+std::string ascii_upper_name(std::string name) {
+  for (char& c : name) c = ascii_upper(c);
+  return name;
+}
+
 int add_command(const std::string& archive_given, const std::vector<std::string>& paths) {
   // An archive reached through a symbolic link is replaced where the link
   // points; the link stays.
   auto followed = link_followed_path(archive_given);
   if (!followed) return report(lzh_exit_file, last_file_error());
   const std::string& archive_path = *followed;
-  LoadedArchive archive;
+  std::optional<LzhArchiveFile> old;
   std::optional<std::uint32_t> bits;
   if (stat_file(archive_path).exists) {
     if (is_read_only_file(archive_path)) return report(lzh_exit_file, archive_given + ": file is read-only");
@@ -498,56 +588,104 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
       return report(lzh_exit_file, problem);
     }
     int code = 0;
-    auto loaded = load(archive_path, code);
-    if (!loaded) return code;
-    archive = std::move(*loaded);
+    old = open_listed(archive_path, code);
+    if (!old) return code;
     std::string error;
     bits = permission_bits(archive_path, &error);
-    if (!bits) return report(lzh_exit_file, error);
+    if (!bits) {
+      close_lzh_archive(*old);  // only read
+      return report(lzh_exit_file, error);
+    }
   }
+  auto report_closing = [&](int code, const std::string& message) {
+    if (old) close_lzh_archive(*old);  // only read
+    old.reset();
+    return report(code, message);
+  };
   std::vector<LzhFileToStore> files;
   for (const std::string& path : paths) {
     LzhFileToStore f;
     f.name = bare_name_of(path);
-    if (f.name.empty()) return report(lzh_exit_usage, path + ": not a file name");
+    if (f.name.empty()) return report_closing(lzh_exit_usage, path + ": not a file name");
     std::string error;
-    auto data = read_archive_file(path, &error);
-    if (!data) return report(lzh_exit_file, error);
     auto mtime = modification_time(path, &error);
-    if (!mtime) return report(lzh_exit_file, error);
-    f.data = std::move(*data);
+    if (!mtime) return report_closing(lzh_exit_file, error);
+    f.source_path = path;
     f.unix_time = *mtime;
     LocalTime lt = local_time(*mtime);
     f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
     files.push_back(std::move(f));
   }
+  // The new archive goes to a temporary file beside the old one, written as
+  // a stream, given the old one's permission bits and flushed to the disk.
   std::string error;
-  auto updated = updated_lzh_archive(archive.bytes, archive.listed, files, &error);
-  if (!updated) return report(lzh_exit_damaged, archive_given + ": " + error);
-  // What was written must read as the archive meant: every member decodes,
-  // and each file stored comes back as it is.
-  LzhArchive check = check_lzh_bytes(*updated);
-  if (!check.ok) {
-    return report(lzh_exit_damaged, archive_given + ": the new archive does not read back: " + check.error);
+  auto temp = create_temp_beside(archive_path, lzh_temporary_prefix, &error);
+  if (!temp) return report_closing(lzh_exit_file, named_as(error, archive_given, archive_path));
+  LzhWrite written = write_updated_lzh_archive(temp->file, old ? &*old : nullptr, files, &error);
+  if (old) close_lzh_archive(*old);  // only read
+  old.reset();
+  bool ok = written == LzhWrite::Ok;
+  if (!ok && written == LzhWrite::Refused) error = archive_given + ": " + error;
+  if (!ok && written == LzhWrite::FileError && error.starts_with(temp->path + ": ")) {
+    error = named_as(error, archive_given, temp->path);
   }
-  auto temp = write_temp_beside(archive_path, archive_given, *updated, bits, true, error);
-  if (!temp) return report(lzh_exit_file, error);
-  auto fail_with_temp = [&](const std::string& why) {
-    delete_file(*temp);
-    return report(lzh_exit_file, why);
+  if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
+  if (ok) ok = sync_file(temp->file, &error);
+  bool closed = close_file(temp->file);
+  if (ok && !closed) {
+    ok = false;
+    error = file_error_as(archive_given, temp->path);
+  }
+  auto fail_with_temp = [&](int code, const std::string& why) {
+    delete_file(temp->path);
+    return report(code, why);
   };
+  if (!ok) return fail_with_temp(written == LzhWrite::Refused ? lzh_exit_damaged : lzh_exit_file, error);
+  // What was written must read back from the disk as the archive meant:
+  // every member decodes (each once), and each file stored comes back as it
+  // is.
+  auto check = open_lzh_archive(temp->path, &error);
+  if (!check) return fail_with_temp(lzh_exit_file, error);
+  auto fail_checked = [&](int code, const std::string& why) {
+    close_lzh_archive(*check);  // only read
+    return fail_with_temp(code, why);
+  };
+  const LzhArchive& listed = check->listed;
+  if (!listed.ok) {
+    return fail_checked(lzh_exit_damaged, archive_given + ": the new archive does not read back: " + listed.error);
+  }
+  std::map<std::string, std::size_t> stored_at;  // the last member of each name
+  for (std::size_t i = 0; i < listed.members.size(); ++i) {
+    if (!listed.members[i].is_directory) stored_at[ascii_upper_name(listed.members[i].name)] = i;
+  }
+  std::vector<const LzhFileToStore*> file_of(listed.members.size(), nullptr);
   for (const LzhFileToStore& f : files) {
-    const LzhMember* stored = nullptr;
-    for (const LzhMember& m : check.members) {
-      if (!m.is_directory && equals_ascii_nocase(m.name, f.name)) stored = &m;
+    auto it = stored_at.find(ascii_upper_name(f.name));
+    if (it == stored_at.end()) {
+      return fail_checked(lzh_exit_file, archive_given + ": " + escape_listing_field(f.name) + " does not read back as stored");
     }
-    auto data = stored ? extract_lzh_member(*updated, *stored, &error) : std::nullopt;
-    if (!data || *data != f.data) {
-      return fail_with_temp(archive_given + ": " + escape_listing_field(f.name) + " does not read back as stored");
+    file_of[it->second] = &f;
+  }
+  for (std::size_t i = 0; i < listed.members.size(); ++i) {
+    const LzhFileToStore* f = file_of[i];
+    FileComparison comparison;
+    if (f) {
+      comparison.file = open_file(f->source_path, OpenMode::Read);
+      if (!comparison.file) return fail_checked(lzh_exit_file, last_file_error());
+    }
+    LzhDecode decoded = decode_lzh_member(*check, listed.members[i], f ? comparing_with(comparison) : LzhSink(), &error);
+    bool same = !f || compared_whole(comparison);
+    if (decoded == LzhDecode::Damaged) {
+      return fail_checked(lzh_exit_damaged, archive_given + ": the new archive does not read back: " + error);
+    }
+    if (decoded == LzhDecode::Unreadable) return fail_checked(lzh_exit_file, error);
+    if (decoded != LzhDecode::Ok || !same) {
+      return fail_checked(lzh_exit_file, archive_given + ": " + escape_listing_field(f->name) + " does not read back as stored");
     }
   }
-  if (!rename_file(*temp, archive_path)) {
-    return fail_with_temp(archive_given + ": could not be replaced (" + last_file_error() + ")");
+  close_lzh_archive(*check);  // only read
+  if (!rename_file(temp->path, archive_path)) {
+    return fail_with_temp(lzh_exit_file, archive_given + ": could not be replaced (" + last_file_error() + ")");
   }
   if (!sync_directory_of(archive_path, &error)) return report(lzh_exit_file, error);
   return lzh_exit_ok;

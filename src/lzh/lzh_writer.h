@@ -21,7 +21,7 @@ struct LzhFileToStore {
   std::uint32_t dos_time = 0;  // the same as a local DOS date and time (levels 0, 1)
   // When set, the data is the file at this path (suite's or host form),
   // read in blocks as it is stored; `data` is then not used.
-  std::string source_path;
+  std::string source_path = {};
 };
 
 // The header level of the members of a new archive.

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   int level = size > 0 ? data[0] % 3 : 1;
-  LzhFileToStore f{"QORVIND.$$$", std::string(bytes), 794996430, dos_date_time(1995, 3, 12, 10, 20, 30), {}};
+  LzhFileToStore f{"QORVIND.$$$", std::string(bytes), 794996430, dos_date_time(1995, 3, 12, 10, 20, 30)};
   std::string error;
   auto member = lzh_member_bytes(f, level, &error);
   fuzz::check(member.has_value(), "a member is written");

@@ -209,7 +209,7 @@ std::uint64_t jlha_packed_size(const std::string& bytes) {
 }
 
 std::uint64_t our_packed_size(const std::string& bytes) {
-  LzhFileToStore f{"IN.DAT", bytes, 0, 0, {}};
+  LzhFileToStore f{"IN.DAT", bytes, 0, 0};
   std::string error;
   auto member = lzh_member_bytes(f, 1, &error);
   EXPECT_TRUE(member) << error;

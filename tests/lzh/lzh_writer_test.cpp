@@ -14,7 +14,7 @@ using test::TempDir;
 
 LzhFileToStore file(const std::string& name, const std::string& data) {
   // 1995-03-12 10:20:30 local; the Unix time stands apart from it.
-  return LzhFileToStore{name, data, 794996430, dos_date_time(1995, 3, 12, 10, 20, 30), {}};
+  return LzhFileToStore{name, data, 794996430, dos_date_time(1995, 3, 12, 10, 20, 30)};
 }
 
 std::string archive_of(const std::vector<LzhFileToStore>& files) {
