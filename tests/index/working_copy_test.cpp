@@ -715,7 +715,7 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   std::string flipped = stored_archive;
   // In the member's tables: the data decodes to other bytes (a flip near its
   // end may only change a distance to another copy of the same bytes).
-  const LzhMember& stored_member = list_lzh_archive(stored_archive).members.at(0);
+  const LzhMember stored_member = list_lzh_archive(stored_archive).members.at(0);
   flipped[stored_member.header_offset + stored_member.header_size + 3] ^= 0x10;
   struct Case {
     std::string name;
