@@ -682,13 +682,9 @@ TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
   EXPECT_NE(err.find("put back " + target + " from " + backup()), std::string::npos) << err;
 }
 
-// A backup beside a target that exists is settled and the file is then
-// worked on: a finished pack (a sound archive holding an index file) keeps
-// the target; anything else is set aside under a visible name and the
-// backup comes back.
 // Archives built to hurt: an index member that decodes to 80 MiB of zeros
 // in a few hundred bytes, and one whose header declares a gigabyte over a
-// few bytes. Neither is unpacked: the file is skipped at once with a
+// few bytes. Neither is unpacked: the file is left at once with a
 // message, and the archive and the work directory stay as they were.
 TEST_F(ArchivedIndex, IndexMemberLargerThanAnIndexFileIsNotUnpacked) {
   const std::string bombs[] = {test::zero_bomb_archive(1 + 256 * 327680),
@@ -698,7 +694,9 @@ TEST_F(ArchivedIndex, IndexMemberLargerThanAnIndexFileIsNotUnpacked) {
     auto started = std::chrono::steady_clock::now();
     std::string err = captured_stderr_of([&] { EXPECT_FALSE(open_index_file(settings, target)); });
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_NE(err.find(target + " is skipped: the member QORVIND.$$$ declares "), std::string::npos) << err;
+    EXPECT_NE(err.find(target + " is left as it was and not unpacked: the member QORVIND.$$$ declares "),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("bytes, more than an index file holds"), std::string::npos) << err;
     EXPECT_EQ(read_bytes(target), bomb);
     EXPECT_EQ(names_in(work), Names{});
@@ -706,6 +704,10 @@ TEST_F(ArchivedIndex, IndexMemberLargerThanAnIndexFileIsNotUnpacked) {
   }
 }
 
+// A backup beside a target that exists is settled and the file is then
+// worked on: a finished pack (a sound archive holding an index file) keeps
+// the target; anything else is set aside under a visible name and the
+// backup comes back.
 TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   const std::string stored = index_file("stored");
   make_archive(target, stored, dir);
