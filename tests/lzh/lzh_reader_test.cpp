@@ -8,6 +8,7 @@
 
 #include "lzh/lzh_bomb.h"
 #include "lzh/lzh_fixtures.h"
+#include "lzh/lzh_writer.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -248,11 +249,11 @@ TEST(LzhStreamDecode, MemoryLimitAndStoppingSink) {
 // in any order, as from the bytes.
 TEST(LzhArchiveFile, DecodesFromTheFile) {
   TempDir dir;
-  std::string bytes = test::jlha_archive(dir.path, "a", {{"A.TXT", test::sjis_text(300000, 3)},
-                                                          {"B.BIN", test::random_bytes(100000, 4)}});
-  ASSERT_FALSE(bytes.empty());
-  test::write_bytes(dir / "ARC.LZH", bytes);
   std::string error;
+  std::vector<LzhFileToStore> files = {{"A.TXT", test::sjis_text(300000, 3)}, {"B.BIN", test::random_bytes(100000, 4)}};
+  std::string bytes = updated_lzh_archive("", LzhArchive{}, files, &error).value_or("");
+  ASSERT_FALSE(bytes.empty()) << error;
+  test::write_bytes(dir / "ARC.LZH", bytes);
   auto archive = open_lzh_archive(dir / "ARC.LZH", &error);
   ASSERT_TRUE(archive.has_value()) << error;
   ASSERT_TRUE(archive->listed.ok) << archive->listed.error;
