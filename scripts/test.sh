@@ -11,6 +11,11 @@ scripts/install-deps.sh --tests
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
+# Most tests wait on the programs they start (and on locks and sleeps in
+# them): twice as many tests as processors keep the processors busy. The
+# Windows leg's ctest takes the same figure from the environment.
+test_jobs=$((jobs * 2))
+export CTEST_PARALLEL_LEVEL=$test_jobs
 
 # Each leg says how long it took, so that a slow one stands out.
 leg_start=$SECONDS
@@ -21,7 +26,7 @@ leg_done() {
 
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs"
 leg_done "normal build and tests"
 
 # A Release build, compiled only: the optimiser at -O3 warns where the
@@ -32,7 +37,7 @@ leg_done "Release compile"
 
 cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELDMOR_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 leg_done "sanitizer build and tests"
 
 # Every fuzz target over its kept regression inputs, then a few seconds of
