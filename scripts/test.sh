@@ -12,10 +12,8 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
 # Most tests wait on the programs they start (and on locks and sleeps in
-# them): twice as many tests as processors keep the processors busy. The
-# Windows leg's ctest takes the same figure from the environment.
+# them): twice as many tests as processors keep the processors busy.
 test_jobs=$((jobs * 2))
-export CTEST_PARALLEL_LEVEL=$test_jobs
 
 # Each leg says how long it took, so that a slow one stands out.
 leg_start=$SECONDS
