@@ -4,21 +4,39 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host_path.h"
 
 namespace veldmor::test {
 
-TempDir::~TempDir() {
+namespace {
+
+// Removes `dir` and everything in it, once over: what cannot go stays
+// (a file another part of the process holds open on Windows), and the walk
+// still ends. Tests make files read-only; write access is given back first.
+void remove_tree(const std::filesystem::path& dir) {
   std::error_code ec;
-  // Tests make files read-only; give write access back so they can go.
-  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
   }
-  std::filesystem::remove_all(path, ec);
+  for (const auto& entry : entries) {
+    std::error_code ignored;
+    std::filesystem::permissions(entry, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ignored))) {
+      remove_tree(entry);
+    } else {
+      std::filesystem::remove(entry, ignored);
+    }
+  }
+  std::filesystem::remove(dir, ec);
 }
+
+}  // namespace
+
+TempDir::~TempDir() { remove_tree(fs_path(path)); }
 
 void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
