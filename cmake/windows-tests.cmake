@@ -28,6 +28,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/unpack_other_name_test.cpp
   index/work_dir_lock_test.cpp
   index/working_copy_reading_test.cpp
+  index/working_copy_test.cpp
   lzh/lh5_encoder_test.cpp
   lzh/lzh_bomb.cpp
   lzh/lzh_fixtures.cpp
@@ -76,7 +77,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
-  ArchiverCommand.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.*
+  ArchiverCommand.* ArchivedIndex.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*

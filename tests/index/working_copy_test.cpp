@@ -5,23 +5,28 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "index/index_editor.h"
 #include "index/index_header.h"
+#include "index/work_dir_lock.h"
 #include "lzh/lzh_bomb.h"
 #include "lzh/lzh_reader.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
 #include "platform/host_path.h"
+#ifndef _WIN32
 #include "support/child_run.h"
+#endif
 #include "support/file_bytes.h"
 #include "support/test_support.h"
 
@@ -35,17 +40,20 @@ using test::TempDir;
 // Files written behind the layer's back: its cached listings are dropped.
 const auto write_bytes = test::write_bytes_behind_layer;
 
-// jlha, another archiver, for what it does that ours does not.
-const std::string lha = "/usr/bin/lha";
 const std::string veldmor_lzh = VELDMOR_LZH_BINARY;
 // A pack command that stores its file right: "PACK ARCHIVE FILE".
 const std::string good_pack = "veldmor-lzh a";
+#ifndef _WIN32
+// jlha, another archiver, for what it does that ours does not; lhasa reads
+// what ours wrote.
+const std::string lha = "/usr/bin/lha";
 const std::string lhasa = "/usr/bin/lhasa";
 
 void write_script(const std::string& path, const std::string& body) {
   write_bytes(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
 }
+#endif
 
 // A 110-byte header with the magic, then a body that tells the files apart.
 std::string index_file(const std::string& tag, std::int16_t room = 3) {
@@ -62,6 +70,38 @@ std::string with_room(std::string bytes, std::int16_t room) {
   return bytes;
 }
 
+#ifdef _WIN32
+// No other archiver on Windows: the archive is read by our own reader, in
+// the test process (the Linux run reads it with lhasa).
+LzhArchive listed_archive(const std::string& path) {
+  LzhArchive archive = list_lzh_archive(read_bytes(path));
+  EXPECT_TRUE(archive.ok) << path << ": " << archive.error;
+  return archive;
+}
+
+std::string archive_content(const std::string& path) {
+  std::string bytes = read_bytes(path);
+  LzhArchive archive = listed_archive(path);
+  std::string content;
+  for (std::size_t i = 0; i < archive.members.size(); ++i) {
+    std::string error;
+    auto member = extract_lzh_member(bytes, i, &error);
+    EXPECT_TRUE(member) << error;
+    if (member) content += *member;
+  }
+  return content;
+}
+
+std::vector<std::string> archive_members(const std::string& path) {
+  std::vector<std::string> names;
+  for (const LzhMember& member : listed_archive(path).members) {
+    std::string name = member.name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  return names;
+}
+#else
 // What an LZH archive holds, all members one after the other.
 std::string archive_content(const std::string& path) {
   auto r = test::run_program(lhasa, {"pq", path});
@@ -92,6 +132,7 @@ std::vector<std::string> archive_members(const std::string& path) {
   }
   return names;
 }
+#endif
 
 // An archive of the one member QORVIND.$$$, made by our archiver or, as on
 // DOS, by jlha run in the file's directory with the bare name.
@@ -99,13 +140,18 @@ enum class MadeBy { Ours, Jlha };
 void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch,
                   MadeBy by = MadeBy::Ours) {
   std::string dir = scratch / "dosmade";
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(test::fs_path(dir));
   test::make_dir(dir);
   write_bytes(dir + "/QORVIND.$$$", content);
   test::RunOptions options;
   options.cwd = dir;
+#ifdef _WIN32
+  ASSERT_EQ(by, MadeBy::Ours);
+  auto r = test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
+#else
   auto r = by == MadeBy::Jlha ? test::run_program(lha, {"a", archive, "QORVIND.$$$"}, options)
                               : test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
+#endif
   ASSERT_EQ(r.exit_code, 0) << r.err;
   forget_directory_cache();
   ASSERT_EQ(archive_content(archive), content);
@@ -146,6 +192,9 @@ struct ArchivedIndex : ::testing::Test {
     settings.pack_template = "veldmor-lzh a $z $f";
     forget_directory_cache();
   }
+  // The locks a run holds go at its end; here with the case, before its
+  // directory is removed (Windows removes no file that is held open).
+  void TearDown() override { release_work_dir(); }
 
   std::string w() const { return work + "/QORVIND.$$$"; }
   std::string aside(int n) const { return set_aside_path(settings, n); }
@@ -221,6 +270,7 @@ TEST_F(ArchivedIndex, PlainTargetGoesIntoArchivedFormAndComesBackForTheNextEdit)
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
 }
 
+#ifndef _WIN32
 TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
   std::string cwd = dir / "cwd";
   test::make_dir(cwd);
@@ -239,6 +289,8 @@ TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
   EXPECT_EQ(read_bytes(log + "/ABCD_3.bak"), "a file of the user's");
   EXPECT_EQ(names_in(log), (Names{"ABCD_3.IDX", "ABCD_3.bak"}));
 }
+
+#endif
 
 TEST_F(ArchivedIndex, TargetWithoutExtensionIsPackedUnderItsOwnName) {
   std::string bare = log + "/ABCD_3";
@@ -331,7 +383,7 @@ TEST_F(ArchivedIndex, TemporariesOfAStoppedRunAreRemovedOncePerDirectory) {
   // One that cannot be removed stays, named once with the reason.
   const std::string stuck = log + "/.veldmor-lzh-Ro90Ly";
   write_bytes(stuck, "part of a file");
-  ::chmod(stuck.c_str(), 0444);
+  ASSERT_TRUE(test::make_read_only(stuck));
 
   settings.index_mode = 1;
   prepare_directory(settings, log + "/");
@@ -365,6 +417,9 @@ TEST_F(ArchivedIndex, PlainFormTouchesNothingButTheTarget) {
 }
 
 TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
+#ifdef _WIN32
+  test::write_fake_archiver(bin + "/false", "exit 1\n");
+#endif
   make_archive(target, original, dir);
   std::string before = read_bytes(target);
   struct Case {
@@ -400,8 +455,7 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
   settings.work_dir = dir / "nodir/";
   err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
   EXPECT_FALSE(stream);
-  EXPECT_NE(err.find("no file can be made in the work directory (" + dir / "nodir/: No such file"), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("no file can be made in the work directory (" + dir / "nodir/: "), std::string::npos) << err;
 }
 
 // An unpack that reports a failure may have left a cut or spoilt member; it
@@ -409,8 +463,8 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
 TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
   make_archive(target, original, dir);
   std::string before = read_bytes(target);
-  write_script(bin + "/cutunpack", "head -c 120 \"$2\" > \"$1QORVIND.\\$\\$\\$\"\nexit 2\n");
   write_bytes(dir / "part", original.substr(0, 120));
+  test::write_fake_archiver(bin + "/cutunpack", "copy $2 $1QORVIND.$$$\nexit 2\n");
   settings.unpack_template = "cutunpack $d " + dir / "part";
   std::optional<DosFile> stream;
   std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
@@ -422,6 +476,7 @@ TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
   EXPECT_EQ(names_in(work), Names{});
 }
 
+#ifndef _WIN32
 // An LZH target: whatever the unpack command's exit status says, its
 // working copy is taken only when it is the member the archive records.
 TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
@@ -497,6 +552,8 @@ TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
   EXPECT_EQ(read_bytes(w()), original);
 }
 
+#endif
+
 // The target is the working copy itself (a left QORVIND.$$$ met by the
 // search): it is set aside like any left working copy, and the message says so.
 TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
@@ -512,6 +569,7 @@ TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
   EXPECT_EQ(names_in(log), Names{"QORVIND.001"});
 }
 
+#ifndef _WIN32
 // A pack command that fails its check in each way an archiver can: the
 // target keeps its content, the edit is in QORVIND.001, nothing else is left.
 // Among them, packs that exit 0 but leave an archive that does not hold the
@@ -586,6 +644,8 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
   }
 }
 
+#endif
+
 // Our own archiver runs inside and updates the archive through its
 // backup's second name: one that refuses the pack (the archive was spoiled
 // while the editor held the file) leaves the archive as it found it, and
@@ -607,13 +667,17 @@ TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
 
   std::filesystem::remove(target);
   make_archive(target, original, dir);
+#ifndef _WIN32
   struct stat before {};
   ASSERT_EQ(::stat(target.c_str(), &before), 0);
+#endif
   ASSERT_TRUE(edit(12));
+#ifndef _WIN32
   struct stat after {};
   ASSERT_EQ(::stat(target.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_nlink, 1u);
+#endif
+  EXPECT_EQ(name_count(target), std::optional<std::uint64_t>(1));
   EXPECT_EQ(archive_content(target), edited);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
 }
@@ -625,7 +689,7 @@ TEST_F(ArchivedIndex, OwnArchiverThatRefusesThePackLeavesTheArchiveAsItWas) {
 TEST_F(ArchivedIndex, ArchiveWithASecondNameIsRefusedAndLeftWhole) {
   make_archive(target, original, dir);
   const std::string second = dir / "SECOND.IDX";
-  ASSERT_EQ(::link(target.c_str(), second.c_str()), 0);
+  std::filesystem::create_hard_link(test::fs_path(target), test::fs_path(second));
   const std::string before = read_bytes(target);
   std::optional<DosFile> stream;
   std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
@@ -633,16 +697,15 @@ TEST_F(ArchivedIndex, ArchiveWithASecondNameIsRefusedAndLeftWhole) {
   if (stream) close_file(*stream);
   EXPECT_NE(err.find(target + " is skipped: the file has 2 names (hard links)"), std::string::npos) << err;
   EXPECT_FALSE(file_exists(aside(1)));
-  struct stat a {}, b {};
-  ASSERT_EQ(::stat(target.c_str(), &a), 0);
-  ASSERT_EQ(::stat(second.c_str(), &b), 0);
-  EXPECT_EQ(a.st_ino, b.st_ino);
-  EXPECT_EQ(a.st_nlink, 2u);
+  // Told by the layer: the library gives one name on Windows.
+  EXPECT_TRUE(is_same_file(target, second));
+  EXPECT_EQ(name_count(target), std::optional<std::uint64_t>(2));
   EXPECT_TRUE(read_bytes(target) == before);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{});
 }
 
+#ifndef _WIN32
 // A failed pack whose backup cannot be put back (the archiver left a file
 // that may not be replaced): the messages say where the content from before
 // is, and the next open brings it back.
@@ -670,6 +733,8 @@ TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs
   EXPECT_EQ(read_bytes(log + "/ABCD_3.001"), "garbage");
   EXPECT_EQ(archive_content(target), with_room(original, 13));
 }
+
+#endif
 
 TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
   // By the open of another file in the directory.
@@ -759,6 +824,7 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   }
 }
 
+#ifndef _WIN32
 // The process is stopped at a chosen step: by SIGKILL from the archiver, by
 // SIGKILL while the editor holds the file, or by SIGTERM/SIGINT during the
 // pack. Every content must still be in a named file; the next run tidies up.
@@ -901,6 +967,8 @@ TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
   EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
 }
 
+#endif
+
 }  // namespace
 }  // namespace veldmor
 
@@ -909,7 +977,7 @@ namespace {
 
 TEST_F(ArchivedIndex, ReadOnlyTargetIsNotTakenSinceThePackRewritesIt) {
   write_bytes(target, original);
-  ::chmod(target.c_str(), 0444);
+  ASSERT_TRUE(test::make_read_only(target));
   std::optional<DosFile> stream;
   std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
   EXPECT_FALSE(stream);
