@@ -476,17 +476,32 @@ TEST_F(ArchivedIndex, UnpackThatFailsIsNotTakenThoughItLeftAWorkingCopy) {
   EXPECT_EQ(names_in(work), Names{});
 }
 
-#ifndef _WIN32
 // An LZH target: whatever the unpack command's exit status says, its
 // working copy is taken only when it is the member the archive records.
 TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   make_archive(target, original, dir);
   const std::string good = read_bytes(target);
-  std::string flipped = good;
-  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data
   const std::string same_size_other = index_file("0riginal");
   ASSERT_EQ(same_size_other.size(), original.size());
-  // A second member of that name, stored with a directory.
+  write_bytes(dir / "part", original.substr(0, 120));
+  write_bytes(dir / "other", same_size_other);
+  test::write_fake_archiver(bin + "/putunpack", "copy $2 $1QORVIND.$$$\n");
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string unpack;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"cut short", good, "putunpack $d " + dir / "part",
+       "the working copy holds 120 bytes, the member QORVIND.$$$ " + std::to_string(original.size())},
+      {"another file's content", good, "putunpack $d " + dir / "other", "the working copy's CRC-16 is"},
+  };
+#ifndef _WIN32
+  // jlha extracts a damaged member, and stores a second member of that name
+  // with a directory.
+  std::string flipped = good;
+  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data
   std::string two_dir = dir / "two";
   test::make_dir(two_dir);
   write_bytes(two_dir + "/QORVIND.$$$", original);
@@ -494,24 +509,12 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   make_archive(two, original, dir);
   ASSERT_EQ(test::run_program(lha, {"aq", two, two_dir + "/QORVIND.$$$"}).exit_code, 0);
   forget_directory_cache();
-
-  write_bytes(dir / "part", original.substr(0, 120));
-  write_bytes(dir / "other", same_size_other);
-  write_script(bin + "/putunpack", "cp \"$2\" \"$1QORVIND.\\$\\$\\$\"\n");
-  struct Case {
-    std::string name;
-    std::string archive;
-    std::string unpack;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"cut short", good, "putunpack $d " + dir / "part",
-       "the working copy holds 120 bytes, the member QORVIND.$$$ " + std::to_string(original.size())},
-      {"another file's content", good, "putunpack $d " + dir / "other", "the working copy's CRC-16 is"},
-      {"a damaged member that the archiver extracts", flipped, "lha eiqw=$d $z", "the member QORVIND.$$$ is damaged"},
-      // Refused before the unpack runs.
-      {"two members of that name", read_bytes(two), "lha eiqw=$d $z", "not unpacked: the archive holds 2 members (QORVIND.$$$, "},
-  };
+  cases.push_back({"a damaged member that the archiver extracts", flipped, "lha eiqw=$d $z",
+                   "the member QORVIND.$$$ is damaged"});
+  // Refused before the unpack runs.
+  cases.push_back({"two members of that name", read_bytes(two), "lha eiqw=$d $z",
+                   "not unpacked: the archive holds 2 members (QORVIND.$$$, "});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_bytes(target, c.archive);
@@ -529,6 +532,7 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   }
 }
 
+#ifndef _WIN32
 // The editor's write of the header failed: the working copy may hold part of
 // it, so it is not packed over the archive; it stays for the next unpack.
 TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
