@@ -116,6 +116,21 @@ bool hold_directory_also(const std::string& dir, const std::string& file) {
   }
 }
 
+bool hold_file_in_unlocked_directory(const DosFile& file, const std::string& dir, const std::string& name) {
+  std::string identity = directory_identity(dir);
+  for (const HeldDirLock& h : held().locks) {
+    if (!identity.empty() && h.identity == identity) return true;
+  }
+  std::string error;
+  DirLockOutcome outcome = lock_open_file(file, work_dir_lock_wait_ms, error);
+  if (outcome == DirLockOutcome::Held) return true;
+  console_err(program_message(name + " is skipped: " +
+                              (outcome == DirLockOutcome::Taken
+                                   ? std::string("it is in use by another run of veldmor")
+                                   : "cannot lock it (" + error + ")")));
+  return false;
+}
+
 void release_work_dir() {
   release_directory_locks(held().locks);
   held() = HeldLocks{};

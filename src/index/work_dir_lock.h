@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/suite_settings.h"
+#include "platform/dos_files.h"
 
 namespace veldmor {
 
@@ -43,6 +44,15 @@ bool hold_work_dir(const SuiteSettings& settings);
 // never waited on. False after a message naming the directory and `file`
 // (which is then not worked on).
 bool hold_directory_also(const std::string& dir, const std::string& file);
+
+// A file rewritten in place in a directory whose lock was passed over (no
+// lock file can be made there, yet the file itself may be written) is
+// locked itself: true at once when the run holds the lock of `dir` (the
+// directory the file is in, as above); otherwise the open `file` is locked
+// (waiting up to work_dir_lock_wait_ms) until it is closed. False after a
+// message naming `name` and the reason when that lock cannot be had; the
+// file is then not worked on.
+bool hold_file_in_unlocked_directory(const DosFile& file, const std::string& dir, const std::string& name);
 
 // Lets go of every lock held (their lock files are removed).
 void release_work_dir();

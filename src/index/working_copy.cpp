@@ -627,7 +627,13 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
     stream = open_archived(settings, real, why);
   } else {
     stream = open_file(path, OpenMode::ReadWrite);
-    if (!stream) {
+    // Rewritten in place: where the directory's lock was passed over, the
+    // file's own lock keeps another run from rewriting it meanwhile.
+    if (stream && !hold_file_in_unlocked_directory(*stream, dir_prefix_of(real), std::string(path))) {
+      close_file(*stream);
+      stream.reset();
+      why = OpenRefusal::Failed;
+    } else if (!stream) {
       message(last_file_error());
       // In a directory where nothing may be written (a read-only file
       // system) the run could not work on the file; otherwise the file
@@ -668,6 +674,11 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   auto target = open_file(path, OpenMode::Read);
   if (!target) {
     message(last_file_error());
+    return file;
+  }
+  // Not read while another run rewrites it in place (see open_index_file).
+  if (!hold_file_in_unlocked_directory(*target, dir_prefix_of(*real), std::string(path))) {
+    close_file(*target);
     return file;
   }
   file.target_read_only = target->read_only;

@@ -27,6 +27,15 @@ DirLockResult lock_directory(std::string_view dir, int wait_ms) {
   }
 }
 
+DirLockOutcome lock_open_file(const DosFile& file, int wait_ms, std::string& error) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    DirLockOutcome outcome = try_open_file_lock(file, error);
+    if (outcome != DirLockOutcome::Taken || std::chrono::steady_clock::now() >= deadline) return outcome;
+    std::this_thread::sleep_for(retry_interval);
+  }
+}
+
 DirLocksResult lock_directories(const std::vector<std::string>& dirs, int wait_ms) {
   struct Wanted {
     std::string identity;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files.h"
+
 namespace veldmor {
 
 constexpr std::string_view dir_lock_name = ".veldmor-lock";
@@ -81,6 +83,18 @@ void release_directory_locks(std::vector<HeldDirLock>& held);
 // cannot be looked at (missing, or no access), where no lock file can be
 // made either.
 std::string directory_identity(std::string_view dir);
+
+// An exclusive lock on an open file itself, for a file that is rewritten in
+// place in a directory where no lock file can be made: flock on its
+// descriptor (POSIX), LockFileEx on a byte far past its data (Windows, so
+// that reads and writes through other handles are not barred). It is held
+// until the file is closed. Tried again every tenth of a second for up to
+// `wait_ms` milliseconds: Held, Taken when another process still held it
+// then, or Failed with `error` ("NAME: WHY").
+DirLockOutcome lock_open_file(const DosFile& file, int wait_ms, std::string& error);
+
+// The host's part of lock_open_file: one try.
+DirLockOutcome try_open_file_lock(const DosFile& file, std::string& error);
 
 // NoPlace or Failed, with "PATH: WHY" as the error.
 DirLockResult dir_lock_failure(const std::string& path, const std::string& why,

@@ -72,6 +72,15 @@ DirLockResult try_directory_lock(const std::string& path) {
   }
 }
 
+DirLockOutcome try_open_file_lock(const DosFile& file, std::string& error) {
+  // flock belongs to the open file: closing the file lets go of it.
+  if (::flock(static_cast<int>(file.handle), LOCK_EX | LOCK_NB) == 0) return DirLockOutcome::Held;
+  int err = errno;
+  if (err == EWOULDBLOCK || err == EINTR) return DirLockOutcome::Taken;
+  error = file.name + ": " + std::strerror(err);
+  return DirLockOutcome::Failed;
+}
+
 void release_directory_lock(std::string_view dir, DirLock& lock) {
   if (lock.handle < 0) return;
   // Removed while still locked, so no other run can have locked this file

@@ -96,6 +96,21 @@ DirLockResult try_directory_lock(const std::string& path) {
   }
 }
 
+DirLockOutcome try_open_file_lock(const DosFile& file, std::string& error) {
+  // A byte far past any data: other handles still read and write the file,
+  // and only another run's lock conflicts. Closing the handle lets go.
+  OVERLAPPED far{};
+  far.OffsetHigh = 0x7FFFFFFF;
+  if (::LockFileEx(reinterpret_cast<HANDLE>(file.handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                   0, &far)) {
+    return DirLockOutcome::Held;
+  }
+  DWORD err = ::GetLastError();
+  if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return DirLockOutcome::Taken;
+  error = file.name + ": " + error_text(err);
+  return DirLockOutcome::Failed;
+}
+
 void release_directory_lock(std::string_view, DirLock& lock) {
   if (lock.handle == -1) return;
   HANDLE h = reinterpret_cast<HANDLE>(lock.handle);
