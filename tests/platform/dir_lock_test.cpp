@@ -65,6 +65,35 @@ TEST(DirLock, DirectoryWithoutRoomForALockFileOrABadLockFile) {
   EXPECT_NE(odd.error.find(dir / "odd/.veldmor-lock: "), std::string::npos) << odd.error;
 }
 
+// A file's own lock: one open of it at a time holds it, while the file is
+// open; reads and writes through another open are not barred.
+TEST(DirLock, OpenFileIsLockedUntilItIsClosed) {
+  test::TempDir dir;
+  const std::string path = dir / "A.IDX";
+  test::write_bytes(path, "header");
+  auto first = open_file(path, OpenMode::ReadWrite);
+  auto second = open_file(path, OpenMode::Read);
+  ASSERT_TRUE(first && second);
+  std::string error;
+  ASSERT_EQ(lock_open_file(*first, 0, error), DirLockOutcome::Held) << error;
+  auto start = Clock::now();
+  EXPECT_EQ(lock_open_file(*second, 300, error), DirLockOutcome::Taken);
+  EXPECT_GE(ms_since(start), 250);
+  std::string bytes;
+  EXPECT_TRUE(read_file(*second, 6, bytes));
+  EXPECT_EQ(bytes, "header");
+  EXPECT_TRUE(write_file_at(*first, 0, "HEADER"));
+
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close_file(*first);
+  });
+  EXPECT_EQ(lock_open_file(*second, 3000, error), DirLockOutcome::Held) << error;
+  closer.join();
+  close_file(*second);
+  EXPECT_EQ(test::read_bytes(path), "HEADER");
+}
+
 #ifndef _WIN32
 // A run killed while its archiver runs: the archiver is told to end, and
 // what it started in turn holds the lock until it ends.
