@@ -99,10 +99,10 @@ DirLockResult try_directory_lock(const std::string& path) {
 DirLockOutcome try_open_file_lock(const DosFile& file, std::string& error) {
   // A byte far past any data: other handles still read and write the file,
   // and only another run's lock conflicts. Closing the handle lets go.
-  OVERLAPPED far{};
-  far.OffsetHigh = 0x7FFFFFFF;
+  OVERLAPPED past_data{};
+  past_data.OffsetHigh = 0x7FFFFFFF;
   if (::LockFileEx(reinterpret_cast<HANDLE>(file.handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                   0, &far)) {
+                   0, &past_data)) {
     return DirLockOutcome::Held;
   }
   DWORD err = ::GetLastError();
