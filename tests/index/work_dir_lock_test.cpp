@@ -1,7 +1,8 @@
 // One run at a time per work directory, through whole runs of the program:
 // runs at once take turns, an archiver that outlives its killed run keeps
 // the next run out (or is ended with it), and the plain form does not lock
-// the work directory.
+// the work directory. A file rewritten in place in a directory whose lock
+// the run does not hold is locked itself.
 #include "index/work_dir_lock.h"
 
 #include <chrono>
@@ -134,6 +135,40 @@ TEST(WorkDirLock, PlainFormTakesNoLockOfTheWorkDirectory) {
   EXPECT_EQ(site.files_in(site.log).size(), 1u);
   EXPECT_EQ(site.files_in(site.work), (Files{{".veldmor-lock", ""}}));  // the test's own
   release_directory_lock(site.work + "/", held.lock);
+}
+
+// A file whose directory lock the run holds is not locked again, however
+// another open of it is locked; in a directory whose lock the run does not
+// hold, such a file is waited for, then skipped and named. (The wait is the
+// full five seconds.)
+TEST(WorkDirLock, FileInADirectoryWithoutItsLockIsWaitedForThenSkipped) {
+  ArchivedSite site("1");
+  site.put_plain("A.IDX", orig_a);
+  const std::string path = site.log + "/A.IDX";
+  auto other = open_file(path, OpenMode::ReadWrite);
+  auto mine = open_file(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(other && mine);
+  std::string error;
+  ASSERT_EQ(lock_open_file(*other, 0, error), DirLockOutcome::Held) << error;
+  SuiteSettings settings;
+  settings.index_mode = 1;
+  settings.work_dir = site.work + "/";
+
+  ASSERT_TRUE(hold_run_directories(settings, {site.log + "/"}));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(hold_file_in_unlocked_directory(*mine, site.log + "/", path));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  release_work_dir();
+
+  ::testing::internal::CaptureStderr();
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(hold_file_in_unlocked_directory(*mine, site.log + "/", path));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(work_dir_lock_wait_ms - 100));
+  EXPECT_NE(said.find(path + " is skipped: it is in use by another run of veldmor"), std::string::npos) << said;
+  close_file(*other);
+  EXPECT_TRUE(hold_file_in_unlocked_directory(*mine, site.log + "/", path));
+  close_file(*mine);
 }
 
 }  // namespace
