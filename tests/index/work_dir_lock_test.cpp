@@ -145,7 +145,7 @@ TEST(WorkDirLock, FileInADirectoryWithoutItsLockIsWaitedForThenSkipped) {
   ArchivedSite site("1");
   site.put_plain("A.IDX", orig_a);
   const std::string path = site.log + "/A.IDX";
-  auto other = open_file(path, OpenMode::ReadWrite);
+  auto other = open_file(path, OpenMode::Read);
   auto mine = open_file(path, OpenMode::ReadWrite);
   ASSERT_TRUE(other && mine);
   std::string error;
