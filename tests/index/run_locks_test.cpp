@@ -63,12 +63,6 @@ struct SecondInstallation {
   std::string work = site.root / "work2";
 };
 
-std::string repeat(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
-
 // The first installation's run edits an archive and a plain index file
 // (which its pack turns into an archive) and is held in its first unpack;
 // meanwhile the second installation's -t run and listing over the same log
@@ -82,7 +76,7 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   const std::string hold = site.root / "hold";
   site.write_archiver("unpack", holding_unpack(hold));
   auto first = std::async(std::launch::async, [&] {
-    return site.run({"A.IDX", "P.IDX"}, repeat(room_answers(12), 2), {{"HOLD_AT", hold}});
+    return site.run({"A.IDX", "P.IDX"}, test::repeated(room_answers(12), 2), {{"HOLD_AT", hold}});
   });
   ASSERT_TRUE(wait_for_file(hold + ".started"));
   auto t_run = std::async(std::launch::async, [&] { return second.run({"-t", "*.IDX"}); });
@@ -142,7 +136,7 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
     DirLockResult held_y = lock_directory(y + "/", 0);
     ASSERT_EQ(held_y.outcome, DirLockOutcome::Held);
     auto run = std::async(std::launch::async,
-                          [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, repeat(room_answers(11), 2)); });
+                          [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, test::repeated(room_answers(11), 2)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the run is waiting for Y
     DirLockResult held_x = lock_directory(x + "/", 3000);
     EXPECT_EQ(held_x.outcome, DirLockOutcome::Held);
@@ -155,9 +149,9 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
   site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
   auto start = std::chrono::steady_clock::now();
   auto one = std::async(std::launch::async,
-                        [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, repeat(room_answers(12), 2)); });
+                        [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, test::repeated(room_answers(12), 2)); });
   auto two = std::async(std::launch::async,
-                        [&] { return second.run({y + "/P.IDX", x + "/A.IDX"}, repeat(room_answers(13), 2)); });
+                        [&] { return second.run({y + "/P.IDX", x + "/A.IDX"}, test::repeated(room_answers(13), 2)); });
   test::RunResult r1 = one.get();
   test::RunResult r2 = two.get();
   EXPECT_EQ(r1.exit_code, 0) << r1.err;

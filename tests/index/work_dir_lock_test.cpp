@@ -24,12 +24,6 @@ using Files = std::map<std::string, std::string>;
 const std::string orig_a = tagged_index_file("A");
 const std::string orig_b = tagged_index_file("B");
 
-std::string repeat(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
-
 // Two runs over both files at once, each giving its own room number: one
 // waits for the other, so both files end with the room of the later run.
 TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
@@ -38,8 +32,8 @@ TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
   site.put_archive("B.IDX", orig_b);
   // A slow unpack, so that the runs overlap.
   site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
-  auto first = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(12), 2)); });
-  auto second = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, repeat(room_answers(13), 2)); });
+  auto first = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, test::repeated(room_answers(12), 2)); });
+  auto second = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, test::repeated(room_answers(13), 2)); });
   test::RunResult r1 = first.get();
   test::RunResult r2 = second.get();
   EXPECT_EQ(r1.exit_code, 0) << r1.err;

@@ -18,14 +18,10 @@
 namespace veldmor {
 namespace {
 
+using test::run_lzh;
+
 using test::RunResult;
 using test::TempDir;
-
-RunResult run_lzh(const std::vector<std::string>& args, const std::string& cwd) {
-  test::RunOptions options;
-  options.cwd = cwd;
-  return test::run_program(VELDMOR_LZH_BINARY, args, options);
-}
 
 bool is_symlink(const std::string& path) {
   struct stat st {};

@@ -20,18 +20,12 @@
 namespace veldmor {
 namespace {
 
+using test::run_lzh;
+
 using test::RunResult;
 using test::TempDir;
 
 const std::string lzh = VELDMOR_LZH_BINARY;
-
-RunResult run_lzh(const std::vector<std::string>& args, const std::string& cwd = "",
-                  const std::map<std::string, std::optional<std::string>>& env = {}) {
-  test::RunOptions options;
-  options.cwd = cwd;
-  options.env = env;
-  return test::run_program(lzh, args, options);
-}
 
 // Every file under `dir` (hidden ones too): its size and CRC.
 std::map<std::string, std::string> snapshot(const std::string& dir) {

@@ -14,13 +14,9 @@
 namespace veldmor {
 namespace {
 
-DWORD attributes(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+using test::run_lzh;
 
-test::RunResult run_lzh(const std::vector<std::string>& args, const std::string& cwd) {
-  test::RunOptions options;
-  options.cwd = cwd;
-  return test::run_program(VELDMOR_LZH_BINARY, args, options);
-}
+DWORD attributes(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
 
 TEST(WindowsLzhProgram, StoredAndExtractedFilesAreVisibleAndNoTemporaryIsLeft) {
   test::TempDir dir;

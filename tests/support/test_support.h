@@ -94,6 +94,22 @@ bool set_local_file_time(const std::string& path, int year, int month, int day, 
 // The program under test.
 inline std::string veldmor_binary() { return VELDMOR_BINARY; }
 
+// Runs the project's archiver veldmor-lzh in `cwd` (empty: the test's own).
+inline RunResult run_lzh(const std::vector<std::string>& args, const std::string& cwd = "",
+                         const std::map<std::string, std::optional<std::string>>& env = {}) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.env = env;
+  return run_program(VELDMOR_LZH_BINARY, args, options);
+}
+
+// `text` written `times` times over.
+inline std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 // Puts a copy of the tests' fake archiver (support/fake_archiver.cpp) at
 // `path` (path.exe on Windows), doing `steps`. Returns the program's path.
 std::string write_fake_archiver(const std::string& path, const std::string& steps);
