@@ -23,6 +23,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/index_header_test.cpp
   index/index_listing_test.cpp
   index/round_trip_kill_test.cpp
+  index/run_locks_test.cpp
   index/signboard_title_texts_test.cpp
   index/unpack_members_test.cpp
   index/unpack_other_name_test.cpp
@@ -77,7 +78,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
-  ArchiverCommand.* ArchivedIndex.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
+  ArchiverCommand.* ArchivedIndex.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*

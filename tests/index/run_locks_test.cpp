@@ -5,15 +5,15 @@
 // circle, a target that is a symbolic link or has other hard links loses
 // nothing, and a run that could not work on a file says so in its exit code.
 //
-// POSIX only: the archivers are shell scripts that wait for marker files,
-// and the link cases need symbolic and hard links.
+// The archivers are the tests' own, waiting for marker files. The link
+// cases need symbolic links and the count of a file's names, which POSIX
+// alone gives the tests here.
 #include <chrono>
 #include <functional>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 
 #include "index/archived_site.h"
 #include "index/work_dir_lock.h"
@@ -55,7 +55,9 @@ struct SecondInstallation {
   }
   test::RunResult run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
                       std::map<std::string, std::optional<std::string>> env = {}) const {
-    env["PATH"] = site.bin + ":" + qorv + ":" + site.qorv + ":/usr/bin:/bin";
+    const char separator = test::path_list_separator;
+    env["PATH"] = site.bin + separator + qorv + separator + site.qorv + separator +
+                  test::get_env("PATH").value_or("/usr/bin:/bin");
     return site.run(args, input, env);
   }
   const ArchivedSite& site;
@@ -83,7 +85,7 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "*.IDX"}); });
   for (test::RunResult r : {t_run.get(), listing.get()}) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("the directory " + site.log + " (the current directory) is in use"), std::string::npos)
+    EXPECT_NE(r.err.find("the directory " + test::host_separators(site.log) + " (the current directory) is in use"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find("A.IDX"), std::string::npos) << r.out;
   }
@@ -164,6 +166,7 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
   EXPECT_EQ(p, with_room_number(orig_p, last));  // the later run edited both
 }
 
+#ifndef _WIN32
 // A target that is a symbolic link: the round trip writes the file it leads
 // to (in another directory) and the link stays. A target with a second name
 // is refused in the archived form, before anything is written; the plain
@@ -211,6 +214,7 @@ TEST(RunLocks, LinkedTargetsLoseNothing) {
     EXPECT_EQ(site.files_in(site.work), Files{});
   }
 }
+#endif
 
 // A file that the run could not work on ends it with exit code 2 and is not
 // rejected as no index file; a file that is none, or that may not be
@@ -234,13 +238,15 @@ TEST(RunLocks, RunThatCouldNotWorkOnAFileEndsWithCode2) {
        "are all taken", 2},
       {"no work directory", [](const ArchivedSite& site) { fs::remove_all(site.work); },
        "no file can be made in the work directory", 2},
+#ifndef _WIN32
       {"a second name of the archive",
        [](const ArchivedSite& site) { fs::create_hard_link(site.log + "/A.IDX", site.root / "SECOND.IDX"); },
        "2 names (hard links)", 2},
+#endif
       // A file that may not be written is rejected with the reason, as one
       // that is no index file is.
       {"the target may not be written",
-       [](const ArchivedSite& site) { fs::permissions(site.log + "/A.IDX", fs::perms::owner_read); },
+       [](const ArchivedSite& site) { test::make_read_only(site.log + "/A.IDX"); },
        "cannot be written", 0},
       {"no index file", [](const ArchivedSite& site) { site.put_archive("A.IDX", "some other file\n"); }, "", 0},
   };
