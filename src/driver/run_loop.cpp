@@ -111,6 +111,10 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   // listing takes the same locks, so that no file it reads is being
   // rewritten.
   if (!hold_run_directories(settings, target_directories(line.targets))) return exit_stopped;
+  // While this run waited for the locks, another run may have changed the
+  // directories it had already looked at (the installation search reads
+  // the current one): what it knows of them is checked again.
+  distrust_directory_cache();
 
   CraftDatState craft_state;
   bool store_failed = false;

@@ -85,8 +85,15 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "*.IDX"}); });
   for (test::RunResult r : {t_run.get(), listing.get()}) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("the directory " + test::host_separators(site.log) + " (the current directory) is in use"), std::string::npos)
-        << r.err;
+    // The log directory is held by the first run; the two runs of the second
+    // installation also want each other's work directory, which one of them
+    // may hold for a moment when the other gives up and names it.
+    const bool log_named =
+        r.err.find("the directory " + test::host_separators(site.log) + " (the current directory) is in use") !=
+        std::string::npos;
+    const bool work_named = r.err.find("the work directory ") != std::string::npos &&
+                            r.err.find("work2") != std::string::npos && r.err.find(" is in use") != std::string::npos;
+    EXPECT_TRUE(log_named || work_named) << r.err;
     EXPECT_EQ(r.out.find("A.IDX"), std::string::npos) << r.out;
   }
   test::write_bytes(hold + ".go", "");
