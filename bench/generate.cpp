@@ -141,8 +141,8 @@ struct Storage {
   bool archived = false;
   std::string index_mode = "0";
   std::string work_dir = "C:\\DATA";
-  std::string unpack = "lha e $z $d";
-  std::string pack = "lha a $z $f";
+  std::string unpack = "jlha e $z $d";
+  std::string pack = "jlha a $z $f";
 };
 
 std::string small_config(const Storage& storage) {

@@ -249,11 +249,11 @@ fi
 # jlha on a small set, with the README's templates (td empty), and the
 # native templates on a set of the same size.
 j_ms=
-if [ -n "$jlha_n" ] && command -v lha >/dev/null; then
+if [ -n "$jlha_n" ] && command -v jlha >/dev/null; then
   echo "bench: jlha, N = $jlha_n" >&2
   jdir=$data/j$jlha_n
   ndir=$data/a$jlha_n-native
-  "$build/bench_generate" archived "$jdir" "$jlha_n" 'lha eq $z $d' 'lha aq $z $f' -
+  "$build/bench_generate" archived "$jdir" "$jlha_n" 'jlha eq $z $d' 'jlha aq $z $f' -
   "$build/bench_generate" archived "$ndir" "$jlha_n" "$native_ut" "$native_pt"
   rm -f "$tmp/jlha" "$tmp/jnative"
   run_veldmor "$jdir" "$jdir/LOG" /dev/null "$veldmor" -t '*.IDX'
