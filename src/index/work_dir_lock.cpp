@@ -1,6 +1,7 @@
 #include "index/work_dir_lock.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,9 @@ struct HeldLocks {
   bool work_dir_covered = false;  // the work directory's lock is held, or none can be made there
   std::string work_dir;
   std::vector<HeldDirLock> locks;
+  // Directories (as written) found among the held ones: they stay held to
+  // the end of the run, so each is looked at once, not for every file.
+  std::set<std::string> dirs_found_held;
 };
 
 HeldLocks& held() {
@@ -117,9 +121,14 @@ bool hold_directory_also(const std::string& dir, const std::string& file) {
 }
 
 bool hold_file_in_unlocked_directory(const DosFile& file, const std::string& dir, const std::string& name) {
+  std::set<std::string>& held_dirs = held().dirs_found_held;
+  if (held_dirs.count(dir) != 0) return true;
   std::string identity = directory_identity(dir);
   for (const HeldDirLock& h : held().locks) {
-    if (!identity.empty() && h.identity == identity) return true;
+    if (!identity.empty() && h.identity == identity) {
+      held_dirs.insert(dir);
+      return true;
+    }
   }
   std::string error;
   DirLockOutcome outcome = lock_open_file(file, work_dir_lock_wait_ms, error);
