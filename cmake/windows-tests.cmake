@@ -1,4 +1,5 @@
-# The tests of the Windows build: the portable ones and the *_win tests.
+# The tests of the Windows build: the portable ones and the Windows ones
+# (tests/*/win/ and *_win_test.cpp).
 # They run as one GoogleTest program under wine (CMAKE_CROSSCOMPILING_EMULATOR),
 # once with a Western and once with a Japanese system code page (all but
 # the suites that no code page touches), each run in shards.
@@ -62,7 +63,7 @@ set(VELDMOR_PORTABLE_TESTS
 set(kept)
 foreach(f ${VELDMOR_TEST_SOURCES})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
-  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "_win(_test)?\\.cpp$" AND NOT rel MATCHES "(print_args|stop_hold)_win"))
+  if(rel IN_LIST VELDMOR_PORTABLE_TESTS OR (rel MATCHES "(^|/)win/|_win_test\\.cpp$" AND NOT rel MATCHES "win/(print_args|stop_hold)\\.cpp$"))
     list(APPEND kept ${f})
   endif()
 endforeach()
@@ -90,10 +91,10 @@ set(VELDMOR_JAPANESE_SHARDS 2 CACHE STRING "Shards of the Japanese run of the Wi
 
 function(veldmor_windows_test_runs)
   # The child of the command tests, which prints the arguments it got.
-  add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/print_args_win.cpp)
+  add_executable(veldmor_print_args ${PROJECT_SOURCE_DIR}/tests/platform/win/print_args.cpp)
   add_dependencies(veldmor_tests veldmor_print_args)
   # The stop-event hold, tried on a real console by tests/e2e/wine_console_run.sh.
-  add_executable(veldmor_stop_hold ${PROJECT_SOURCE_DIR}/tests/platform/stop_hold_win.cpp)
+  add_executable(veldmor_stop_hold ${PROJECT_SOURCE_DIR}/tests/platform/win/stop_hold.cpp)
   target_link_libraries(veldmor_stop_hold PRIVATE veldmor_core)
   add_dependencies(veldmor_tests veldmor_stop_hold)
   target_compile_definitions(veldmor_tests PRIVATE

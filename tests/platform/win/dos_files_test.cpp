@@ -7,7 +7,7 @@
 #include "platform/dos_search.h"
 #include "platform/drive_map.h"
 #include "platform/wide_text.h"
-#include "platform_fixtures.h"
+#include "platform/platform_fixtures.h"
 #include "support/test_support.h"
 
 namespace veldmor {

@@ -1,4 +1,4 @@
-#include "platform_fixtures.h"
+#include "platform/platform_fixtures.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform_fixtures.h"
+#include "platform/platform_fixtures.h"
 #include "support/test_support.h"
 
 namespace veldmor {
