@@ -17,6 +17,13 @@ DirLockResult dir_lock_failure(const std::string& path, const std::string& why, 
   return result;
 }
 
+std::string identity_hex(std::uint64_t value, int digits) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = hex[value & 0xF];
+  return text;
+}
+
 DirLockResult lock_directory(std::string_view dir, int wait_ms) {
   std::string path = std::string(dir) + std::string(dir_lock_name);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);

@@ -100,4 +100,8 @@ DirLockOutcome try_open_file_lock(const DosFile& file, std::string& error);
 DirLockResult dir_lock_failure(const std::string& path, const std::string& why,
                                DirLockOutcome outcome = DirLockOutcome::Failed);
 
+// A number of a directory_identity: `digits` lower-case hex digits, leading
+// zeros kept, so that byte order is the order of the numbers.
+std::string identity_hex(std::uint64_t value, int digits);
+
 }  // namespace veldmor

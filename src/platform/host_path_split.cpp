@@ -20,4 +20,11 @@ HostPathParts split_host_path(std::string_view host) {
   return {std::string(host.substr(0, end)), std::string(host.substr(end))};
 }
 
+std::string join_host_path(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!split_host_path(out).name.empty()) out += host_backslash_separates() ? '\\' : '/';
+  out += name;
+  return out;
+}
+
 }  // namespace veldmor

@@ -18,4 +18,9 @@ HostPathParts split_host_path(std::string_view host);
 // name (POSIX).
 bool host_backslash_separates();
 
+// A host directory and a name in it: the host's separator ('/' on POSIX,
+// '\' on Windows) between them where the directory is not empty and does
+// not end in one. An empty name gives the directory as a prefix.
+std::string join_host_path(std::string_view dir, std::string_view name);
+
 }  // namespace veldmor

@@ -68,7 +68,7 @@ std::vector<std::string> program_names(std::string_view name) {
 
 std::optional<std::string> find_in_dir(const std::string& dir, std::string_view name) {
   for (const std::string& candidate : program_names(name)) {
-    std::string full = dir.empty() || dir.back() == '/' ? dir + candidate : dir + "/" + candidate;
+    std::string full = join_host_path(dir, candidate);
     if (is_executable_file(full)) return full;
   }
   return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<std::string> find_program(std::string_view word) {
       // for it (a '\' separates, names looked up without regard to case).
       auto dir = host_path(entry);
       if (!dir || dir->empty()) continue;
-      std::string full = dir->back() == '/' ? *dir + name : *dir + "/" + name;
+      std::string full = join_host_path(*dir, name);
       if (is_executable_file(full)) return full;
     }
   }

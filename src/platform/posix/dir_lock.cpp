@@ -20,20 +20,14 @@ namespace {
 
 bool no_place(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == EROFS; }
 
-std::string hex16(std::uint64_t value) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 0xF];
-  return text;
-}
-
 }  // namespace
 
 std::string directory_identity(std::string_view dir) {
   auto host = host_path(std::string(dir) + ".");
   struct stat st {};
   if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-  return hex16(static_cast<std::uint64_t>(st.st_dev)) + ":" + hex16(static_cast<std::uint64_t>(st.st_ino));
+  return identity_hex(static_cast<std::uint64_t>(st.st_dev), 16) + ":" +
+         identity_hex(static_cast<std::uint64_t>(st.st_ino), 16);
 }
 
 DirLockResult try_directory_lock(const std::string& path) {

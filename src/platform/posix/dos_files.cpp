@@ -10,6 +10,7 @@
 
 #include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
+#include "platform/file_failure.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -18,19 +19,9 @@ namespace {
 
 constexpr std::size_t copy_chunk_bytes = 65536;
 
-std::string last_error_text;
-
-void fail(std::string_view path, std::string_view reason) {
-  last_error_text = std::string(path) + ": " + std::string(reason);
-}
-
-void fail_errno(std::string_view path) { fail(path, std::strerror(errno)); }
-
-std::optional<std::string> resolve(std::string_view path) {
-  auto host = host_path(path);
-  if (!host) fail(path, unmapped_drive_reason());
-  return host;
-}
+using file_failure::fail;
+using file_failure::fail_errno;
+using file_failure::resolve;
 
 int fd_of(const DosFile& file) { return static_cast<int>(file.handle); }
 
@@ -450,8 +441,7 @@ bool can_create_files_in(std::string_view dir_prefix) {
   std::string shown = dir_prefix.empty() ? std::string(".") : std::string(dir_prefix);
   auto host = dir_prefix.empty() ? std::optional<std::string>("") : resolve(dir_prefix);
   if (!host) return false;
-  if (!host->empty() && host->back() != '/') *host += '/';
-  std::string probe = *host;
+  std::string probe = join_host_path(*host, "");
   probe += copy_temporary_prefix;
   probe += "XXXXXX";
   int fd = ::mkostemp(probe.data(), O_CLOEXEC);
@@ -552,7 +542,7 @@ std::string current_directory_prefix() {
   std::string host_form(raw);
   std::free(raw);
   if (::stat(".", &here) != 0) return "";
-  if (host_form.back() != '/') host_form += '/';
+  host_form = join_host_path(host_form, "");
   std::vector<std::string> candidates;
   std::string dos_form = current_directory();
   if (starts_with_drive(dos_form)) {
@@ -571,7 +561,5 @@ std::string current_directory_prefix() {
   }
   return "";
 }
-
-std::string last_file_error() { return last_error_text; }
 
 }  // namespace veldmor

@@ -1,31 +1,19 @@
 #include "platform/durable_files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/drive_map.h"
+#include "platform/file_failure.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
 
 namespace {
 
-bool fail(std::string* error, std::string_view path, std::string_view reason) {
-  if (error) *error = std::string(path) + ": " + std::string(reason);
-  return false;
-}
-
-bool fail_errno(std::string* error, std::string_view path) { return fail(error, path, std::strerror(errno)); }
-
-std::optional<std::string> resolve(std::string_view path, std::string* error) {
-  auto host = host_path(path);
-  if (!host) fail(error, path, unmapped_drive_reason());
-  return host;
-}
+using file_failure::fail_errno;
+using file_failure::resolve;
 
 // What stat says of the file; none (with `error` set) when it cannot.
 std::optional<struct stat> stat_of(std::string_view path, std::string* error) {
@@ -39,17 +27,12 @@ std::optional<struct stat> stat_of(std::string_view path, std::string* error) {
   return st;
 }
 
-std::string directory_of(std::string_view host) {
-  std::size_t slash = host.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(host.substr(0, slash + 1));
-}
-
 }  // namespace
 
 std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
   auto host = resolve(destination, error);
   if (!host) return std::nullopt;
-  std::string temp = directory_of(*host) + std::string(prefix) + "XXXXXX";
+  std::string temp = split_host_path(*host).dir + std::string(prefix) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     fail_errno(error, destination);
@@ -93,7 +76,7 @@ bool is_read_only_file(std::string_view path) {
 bool sync_directory_of(std::string_view path, std::string* error) {
   auto host = resolve(path, error);
   if (!host) return false;
-  std::string dir = directory_of(*host);
+  std::string dir = split_host_path(*host).dir;
   if (dir.empty()) dir.push_back('.');
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail_errno(error, path);

@@ -137,13 +137,6 @@ std::string directory_key(std::string_view dir) {
   return keys_by_spelling.emplace(std::string(dir), std::move(key)).first->second;
 }
 
-std::string join(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 EntryKind kind_of_stat(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return EntryKind::File;
   if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
@@ -178,7 +171,7 @@ std::optional<Listing> read_listing(const std::string& key) {
       case DT_REG: kind = EntryKind::File; break;
       case DT_DIR: kind = EntryKind::Directory; break;
       case DT_LNK:
-      case DT_UNKNOWN: kind = kind_at(join(key, name)); break;
+      case DT_UNKNOWN: kind = kind_at(join_host_path(key, name)); break;
       default: break;
     }
     add_entry(listing, name, kind);
@@ -281,7 +274,7 @@ Listing* current_listing(const std::string& key) {
 
 bool exists_as_written(const std::string& dir, const std::string& name) {
   struct stat st {};
-  return ::lstat(join(dir.empty() ? "." : dir, name).c_str(), &st) == 0;
+  return ::lstat(join_host_path(dir.empty() ? "." : dir, name).c_str(), &st) == 0;
 }
 
 std::string resolve_component(const std::string& dir, const std::string& name, bool last) {

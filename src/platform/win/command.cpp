@@ -41,11 +41,6 @@ std::optional<std::string> find_with_endings(const std::string& base) {
   return std::nullopt;
 }
 
-std::string join(std::string dir, std::string_view name) {
-  if (!split_host_path(dir).name.empty()) dir += '\\';
-  return dir + std::string(name);
-}
-
 struct Handles {
   std::vector<HANDLE> owned;
   ~Handles() {
@@ -163,7 +158,7 @@ std::optional<std::string> find_program(std::string_view word) {
     std::string dir(path_entry_directory(std::string_view(*path).substr(start, end - start)));
     start = end + 1;
     if (dir.empty()) continue;
-    if (auto found = find_with_endings(join(dir, word))) return found;
+    if (auto found = find_with_endings(join_host_path(dir, word))) return found;
   }
   return std::nullopt;
 }

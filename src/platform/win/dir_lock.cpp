@@ -28,13 +28,6 @@ bool same_file(HANDLE held, const std::wstring& name) {
   return same;
 }
 
-std::string hex8(DWORD value) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 0xF];
-  return text;
-}
-
 }  // namespace
 
 std::string directory_identity(std::string_view dir) {
@@ -50,7 +43,8 @@ std::string directory_identity(std::string_view dir) {
   bool ok = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ::CloseHandle(h);
   if (!ok) return "";
-  return hex8(info.dwVolumeSerialNumber) + ":" + hex8(info.nFileIndexHigh) + hex8(info.nFileIndexLow);
+  return identity_hex(info.dwVolumeSerialNumber, 8) + ":" + identity_hex(info.nFileIndexHigh, 8) +
+         identity_hex(info.nFileIndexLow, 8);
 }
 
 DirLockResult try_directory_lock(const std::string& path) {

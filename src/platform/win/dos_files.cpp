@@ -8,6 +8,7 @@
 #include "platform/dos_device_name.h"
 #include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
+#include "platform/file_failure.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 #include "text/sjis.h"
@@ -20,11 +21,7 @@ constexpr std::size_t copy_chunk_bytes = 65536;
 constexpr DWORD io_chunk_bytes = 1u << 20;  // one ReadFile or WriteFile at most
 constexpr DWORD no_attributes = INVALID_FILE_ATTRIBUTES;
 
-std::string last_error_text;
-
-void fail(std::string_view path, std::string_view reason) {
-  last_error_text = std::string(path) + ": " + std::string(reason);
-}
+using file_failure::fail;
 
 // The system's text for the error, in CP932.
 std::string system_error_text(DWORD error) {
@@ -61,11 +58,8 @@ struct Target {
 // The host path of `path` in both forms; none (with the failure noted) when
 // it cannot name a file.
 std::optional<Target> resolve(std::string_view path) {
-  auto host = host_path(path);
-  if (!host) {
-    fail(path, unmapped_drive_reason());
-    return std::nullopt;
-  }
+  auto host = file_failure::resolve(path);
+  if (!host) return std::nullopt;
   auto wide = wide_path(*host);
   if (!wide) {
     fail(path, "the name is not valid Shift-JIS");
@@ -509,8 +503,7 @@ bool can_create_files_in(std::string_view dir_prefix) {
   if (!dir_prefix.empty()) {
     auto target = resolve(dir_prefix);
     if (!target) return false;
-    dir = target->host;
-    if (!split_host_path(dir).name.empty()) dir += '\\';
+    dir = join_host_path(target->host, "");
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     auto probe = wide_path(dir + std::string(copy_temporary_prefix) + std::to_string(::GetCurrentProcessId()) +
@@ -623,10 +616,10 @@ std::string current_directory() {
 std::string current_directory_prefix() {
   std::string dos_form = current_directory();
   if (dos_form == ".") return "";
-  if (split_host_path(dos_form).name.empty() == false) dos_form += '\\';
+  dos_form = join_host_path(dos_form, "");
   std::vector<std::string> candidates = {dos_form};
   if (auto host_form = full_folder(".")) {
-    if (split_host_path(*host_form).name.empty() == false) *host_form += '\\';
+    *host_form = join_host_path(*host_form, "");
     candidates.push_back(*host_form);
   }
   // A form counts only when the layer, reading it as any path given to it,
@@ -639,7 +632,5 @@ std::string current_directory_prefix() {
   }
   return "";
 }
-
-std::string last_file_error() { return last_error_text; }
 
 }  // namespace veldmor

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <windows.h>
 
-#include "platform/drive_map.h"
+#include "platform/file_failure.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 
@@ -23,10 +23,7 @@ constexpr std::uint32_t read_only_bits = 0444;
 constexpr std::int64_t unix_epoch_ticks = 116444736000000000LL;
 constexpr std::int64_t ticks_per_second = 10000000LL;
 
-bool fail(std::string* error, std::string_view path, std::string_view reason) {
-  if (error) *error = std::string(path) + ": " + std::string(reason);
-  return false;
-}
+using file_failure::fail;
 
 bool fail_last(std::string* error, std::string_view path) {
   return fail(error, path, "system error " + std::to_string(::GetLastError()));
@@ -38,11 +35,8 @@ struct Target {
 };
 
 std::optional<Target> resolve(std::string_view path, std::string* error) {
-  auto host = host_path(path);
-  if (!host) {
-    fail(error, path, unmapped_drive_reason());
-    return std::nullopt;
-  }
+  auto host = file_failure::resolve(path, error);
+  if (!host) return std::nullopt;
   auto wide = wide_path(*host);
   if (!wide) {
     fail(error, path, "the name is not valid Shift-JIS");

@@ -18,10 +18,7 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string with_search_pattern(std::string_view dir) {
-  std::string pattern(dir.empty() ? "." : dir);
-  if (!split_host_path(pattern).name.empty()) pattern += '\\';
-  pattern += '*';
-  return pattern;
+  return join_host_path(dir.empty() ? "." : dir, "*");
 }
 
 }  // namespace
