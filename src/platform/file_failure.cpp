@@ -24,6 +24,8 @@ bool fail(std::string* error, std::string_view path, std::string_view reason) {
 
 void fail(std::string_view path, std::string_view reason) { fail(&last_error_text, path, reason); }
 
+std::string* last_failure() { return &last_error_text; }
+
 bool fail_errno(std::string* error, std::string_view path) { return fail(error, path, std::strerror(errno)); }
 
 void fail_errno(std::string_view path) { fail_errno(&last_error_text, path); }

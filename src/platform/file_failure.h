@@ -12,8 +12,9 @@ namespace veldmor::file_failure {
 // Sets *error, where there is one, to "PATH: REASON"; false, for the
 // caller to return.
 bool fail(std::string* error, std::string_view path, std::string_view reason);
-// The same into last_file_error's text.
+// The same into last_file_error's text, which this points to.
 void fail(std::string_view path, std::string_view reason);
+std::string* last_failure();
 
 // The same with errno's text as the reason, for the POSIX calls.
 bool fail_errno(std::string* error, std::string_view path);

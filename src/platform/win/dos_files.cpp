@@ -10,6 +10,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
 #include "platform/host_path.h"
+#include "platform/wide_file.h"
 #include "platform/wide_text.h"
 #include "text/sjis.h"
 
@@ -50,23 +51,8 @@ HANDLE handle_of(const DosFile& file) { return reinterpret_cast<HANDLE>(file.han
 
 std::intptr_t handle_value(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
 
-struct Target {
-  std::string host;
-  std::wstring wide;
-};
-
-// The host path of `path` in both forms; none (with the failure noted) when
-// it cannot name a file.
-std::optional<Target> resolve(std::string_view path) {
-  auto host = file_failure::resolve(path);
-  if (!host) return std::nullopt;
-  auto wide = wide_path(*host);
-  if (!wide) {
-    fail(path, "the name is not valid Shift-JIS");
-    return std::nullopt;
-  }
-  return Target{std::move(*host), std::move(*wide)};
-}
+using wide_file::Target;
+using wide_file::resolve;
 
 DWORD attributes_of(const std::wstring& wide) { return ::GetFileAttributesW(wide.c_str()); }
 
@@ -452,8 +438,7 @@ bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    auto name = wide_path(dir + std::string(copy_temporary_prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
-                          std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
+    auto name = wide_path(wide_file::temporary_name(dir, copy_temporary_prefix, attempt));
     if (!name) break;
     temp = *name;
     h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
@@ -506,8 +491,7 @@ bool can_create_files_in(std::string_view dir_prefix) {
     dir = join_host_path(target->host, "");
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    auto probe = wide_path(dir + std::string(copy_temporary_prefix) + std::to_string(::GetCurrentProcessId()) +
-                           "-" + std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt));
+    auto probe = wide_path(wide_file::temporary_name(dir, copy_temporary_prefix, attempt));
     if (!probe) break;
     HANDLE h = ::CreateFileW(probe->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -10,6 +10,7 @@
 
 #include "platform/file_failure.h"
 #include "platform/host_path.h"
+#include "platform/wide_file.h"
 #include "platform/wide_text.h"
 
 namespace veldmor {
@@ -29,21 +30,7 @@ bool fail_last(std::string* error, std::string_view path) {
   return fail(error, path, "system error " + std::to_string(::GetLastError()));
 }
 
-struct Target {
-  std::string host;
-  std::wstring wide;
-};
-
-std::optional<Target> resolve(std::string_view path, std::string* error) {
-  auto host = file_failure::resolve(path, error);
-  if (!host) return std::nullopt;
-  auto wide = wide_path(*host);
-  if (!wide) {
-    fail(error, path, "the name is not valid Shift-JIS");
-    return std::nullopt;
-  }
-  return Target{*host, *wide};
-}
+using wide_file::resolve;
 
 DWORD attributes_of(std::string_view path) {
   auto host = host_path(path);
@@ -58,8 +45,7 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
   if (!target) return std::nullopt;
   std::string dir = split_host_path(target->host).dir;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = dir + std::string(prefix) + std::to_string(::GetCurrentProcessId()) + "-" +
-                       std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
+    std::string temp = wide_file::temporary_name(dir, prefix, attempt);
     auto wide = wide_path(temp);
     if (!wide) break;
     HANDLE h = ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
