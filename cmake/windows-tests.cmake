@@ -74,7 +74,8 @@ set(VELDMOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The wine pre
 set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locales for wine")
 
 # Cases of the portable files that need a POSIX shell.
-set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2)
+set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode2
+  VeldmorProgram.ArgumentsTypedInTheConsolesCodesetNameTheShiftJisFiles)
 # Suites and cases that run in the Western code page only: their file names
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.

@@ -126,4 +126,6 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
   if (loaded) settings.craft_dat_loaded = 1;
 }
 
+void start_next_target(CraftDatState& state) { state.configured_kind_recorded = false; }
+
 }  // namespace veldmor

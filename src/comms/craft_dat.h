@@ -8,7 +8,7 @@
 namespace veldmor {
 
 // What the reader keeps from one call to the next: the forum kind that the
-// configuration gave, recorded at the first call.
+// configuration gave, recorded at the first call for a target as typed.
 struct CraftDatState {
   bool configured_kind_recorded = false;
   ForumKind configured_kind = ForumKind::Forum;
@@ -20,5 +20,9 @@ struct CraftDatState {
 // reading of AIR through VELDMOR_DRIVES (Windows) would: AIR is a folder of
 // this PC.
 void read_craft_dat(SuiteSettings& settings, CraftDatState& state);
+
+// A further target as typed, with the kind the configuration gives it in
+// settings.forum_kind: the next call records that kind afresh.
+void start_next_target(CraftDatState& state);
 
 }  // namespace veldmor

@@ -61,22 +61,45 @@ int find_config_section(TextReader& reader, int number) {
   return 0;
 }
 
-std::optional<std::string> load_suite_config_text(SuiteSettings& settings, std::string_view text) {
-  TextReader reader{text};
-  if (find_config_section(reader, section_option)) read_option_section(settings, reader);
-  if (find_config_section(reader, section_keybind)) read_keybind_section(settings, reader);
+namespace {
+
+// [MES_MAX], [APPLY] and [HPATIO], matched against settings.target_path.
+void read_target_rule_sections(SuiteSettings& settings, TextReader& reader) {
   if (find_config_section(reader, section_mes_max)) read_mes_max_section(settings, reader);
   if (find_config_section(reader, section_apply)) read_apply_section(settings, reader);
   if (find_config_section(reader, section_hpatio)) read_hpatio_section(settings, reader);
+}
+
+}  // namespace
+
+std::optional<std::string> load_suite_config_text(SuiteSettings& settings, std::string_view text,
+                                                  LoadedConfig* kept) {
+  TextReader reader{text};
+  if (find_config_section(reader, section_option)) read_option_section(settings, reader);
+  if (find_config_section(reader, section_keybind)) read_keybind_section(settings, reader);
+  if (kept != nullptr) *kept = LoadedConfig{std::string(text), settings.message_max, settings.forum_kind};
+  read_target_rule_sections(settings, reader);
   if (find_config_section(reader, section_title)) return read_title_section(settings, reader);
   return std::nullopt;
 }
 
-std::optional<std::string> load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path) {
+std::optional<std::string> load_suite_config(SuiteSettings& settings, const std::optional<std::string>& path,
+                                             LoadedConfig* kept) {
   std::optional<std::string> text = read_text_file(path.value_or("QORV.CFG"));
   // The message names QORV.CFG whatever the path, with no line end.
   if (!text) return std::string("Can't find QORV.CFG");
-  return load_suite_config_text(settings, *text);
+  return load_suite_config_text(settings, *text, kept);
+}
+
+void match_target_rules(SuiteSettings& settings, const LoadedConfig& config, std::string_view target) {
+  settings.target_path = std::string(target);
+  settings.message_max = config.message_max;
+  settings.forum_kind = config.forum_kind;
+  // The [APPLY] reader fills its table over the zero state.
+  settings.apply_table = {};
+  settings.apply_count = 0;
+  TextReader reader{config.text};
+  read_target_rule_sections(settings, reader);
 }
 
 }  // namespace veldmor

@@ -6,7 +6,7 @@
 
 // The console flushes its pending output when the process exits.
 int main(int argc, char** argv) {
-  auto arguments = veldmor::program_arguments(argc, argv, "veldmor");
+  auto arguments = veldmor::program_arguments(argc, argv, "veldmor", veldmor::ArgumentForm::Typed);
   if (!arguments) return 1;
   return veldmor::run_veldmor(*arguments);
 }

@@ -99,8 +99,9 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   }
   console_out(reading_config_text);
   // [MES_MAX], [APPLY] and [HPATIO] match their patterns against the first
-  // target as typed.
-  if (auto refusal = load_suite_config(settings, config_path)) {
+  // target as typed here, and against each further one when its turn comes.
+  LoadedConfig config;
+  if (auto refusal = load_suite_config(settings, config_path, &config)) {
     console_err(*refusal);
     return exit_stopped;
   }
@@ -121,6 +122,11 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
+    // Each target is a target as typed (the shell gives every name it
+    // expanded as one): its own rules decide the kind each file it finds
+    // starts from.
+    match_target_rules(settings, config, target);
+    start_next_target(craft_state);
     // A listing changes nothing, so what a stopped run left is settled by
     // the next run that edits.
     if (!line.list_only) {

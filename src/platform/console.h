@@ -30,6 +30,14 @@ struct TypedLine {
 };
 TypedLine read_typed_line(std::size_t max_bytes);
 
+// A command-line argument typed on POSIX, in Shift-JIS: converted from the
+// console's codeset as a typed line is. Bytes that are not valid in that
+// codeset but are valid Shift-JIS are taken as they stand: the shell's
+// expansion of a wild card gives the names stored on the disk, which are
+// Shift-JIS. None when the argument has no Shift-JIS form. (Windows takes
+// its arguments as wide characters, program_arguments.h.)
+std::optional<std::string> typed_argument_to_sjis(std::string_view bytes);
+
 // One line of raw bytes from standard input (console_input_byte, the
 // host's), its line end removed; at most `raw_limit` bytes are kept and the
 // rest of the line is dropped (`cut`).

@@ -54,6 +54,11 @@ std::string unknown_codeset_message(std::string_view codeset, bool from_setting)
                          "); bytes are passed unchanged");
 }
 
+std::string unconvertible_argument_message(std::string_view program, std::size_t number) {
+  return std::string(program) + ": argument " + std::to_string(number) +
+         " holds characters that Shift-JIS cannot write\n";
+}
+
 std::string retype_line_message() {
   return program_message("the line holds characters that Shift-JIS cannot write; please type it again");
 }

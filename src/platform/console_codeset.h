@@ -31,4 +31,8 @@ std::size_t raw_line_limit(std::string_view codeset, std::size_t max_bytes);
 std::string unknown_codeset_message(std::string_view codeset, bool from_setting);
 std::string retype_line_message();
 
+// A command-line argument (counted from 1 after the program's name) that
+// has no Shift-JIS form, under the program's name; the run ends there.
+std::string unconvertible_argument_message(std::string_view program, std::size_t number);
+
 }  // namespace veldmor

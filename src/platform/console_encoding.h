@@ -30,6 +30,10 @@ std::string sjis_to_console(std::string_view codeset, std::string_view sjis, std
 std::optional<std::string> console_to_sjis(std::string_view codeset, std::string_view line,
                                            bool cut_tail);
 
+// The bytes are CP932 text: every byte a character or half of one, each
+// double-byte character whole and assigned.
+bool is_cp932_text(std::string_view bytes);
+
 // Decides the console's encoding afresh from VELDMOR_CONSOLE and the locale
 // (the console does this by itself on first use); pending output is
 // flushed first.

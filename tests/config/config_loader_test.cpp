@@ -188,5 +188,50 @@ TEST(LoadSuiteConfig, AMissingFileIsRefused) {
   EXPECT_EQ(missing, "Can't find QORV.CFG");
 }
 
+// Each target as typed gets what a load with it alone gives, whatever the
+// first target or an earlier file left in the settings.
+TEST(LoadSuiteConfig, RulesAreMatchedAgainstEachTargetAsTyped) {
+  const std::string text =
+      "[OPTION]\nmax 500\n"
+      "[MES_MAX]\nPT*.IDX\\200\n"
+      "[APPLY]\nPT*.IDX\\{copy $f A:}\nF*.IDX\\VIEW\n"
+      "[HPATIO]\nPT*.IDX\\P\n";
+  auto as_loaded = [&](const std::string& target) {
+    SuiteSettings s;
+    s.target_path = target;
+    EXPECT_EQ(load_suite_config_text(s, text), std::nullopt);
+    return s;
+  };
+  for (const auto& [first, next] : {std::pair<std::string, std::string>{"PTGOLF_3.IDX", "FTABI_3.IDX"},
+                                    {"FTABI_3.IDX", "PTGOLF_3.IDX"},
+                                    {"PT*.IDX", "C:\\LOG\\PTX.IDX"}}) {
+    SCOPED_TRACE(first + " then " + next);
+    SuiteSettings s;
+    s.target_path = first;
+    LoadedConfig config;
+    ASSERT_EQ(load_suite_config_text(s, text, &config), std::nullopt);
+    // What the first target's files left: a found name, a kind from CRAFT.DAT.
+    s.target_path = "PTGOLF_3.IDX";
+    s.forum_kind = ForumKind::HomeParty;
+    match_target_rules(s, config, next);
+    const SuiteSettings want = as_loaded(next);
+    EXPECT_EQ(s.target_path, next);
+    EXPECT_EQ(s.message_max, want.message_max);
+    EXPECT_EQ(s.forum_kind, want.forum_kind);
+    EXPECT_EQ(s.apply_count, want.apply_count);
+    for (std::size_t i = 0; i < apply_table_slots; ++i) {
+      EXPECT_EQ(s.apply_table[i].pattern, want.apply_table[i].pattern) << i;
+      EXPECT_EQ(s.apply_table[i].flags, want.apply_table[i].flags) << i;
+      EXPECT_EQ(s.apply_table[i].command, want.apply_table[i].command) << i;
+    }
+  }
+  // The table of the cases above tells the targets apart.
+  EXPECT_EQ(as_loaded("FTABI_3.IDX").forum_kind, ForumKind::Forum);
+  EXPECT_EQ(as_loaded("FTABI_3.IDX").message_max, 500);
+  EXPECT_EQ(as_loaded("PTGOLF_3.IDX").forum_kind, ForumKind::Patio);
+  EXPECT_EQ(as_loaded("PTGOLF_3.IDX").message_max, 200);
+  EXPECT_EQ(as_loaded("C:\\LOG\\PTX.IDX").apply_table[1].command, "copy C:\\LOG\\PTX.IDX A:");
+}
+
 }  // namespace
 }  // namespace veldmor

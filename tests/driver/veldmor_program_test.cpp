@@ -243,6 +243,45 @@ TEST(VeldmorProgram, ConfigurationSeesTheFirstTargetAsTyped) {
   EXPECT_EQ(r.out.find("PATIO"), std::string::npos) << r.out;
 }
 
+// Targets from the shell: each is a target as typed, so the [HPATIO] line
+// that names one makes that one alone a patio, in either order; a typed
+// pattern is matched as typed.
+TEST(VeldmorProgram, EachTargetIsMatchedAgainstTheRulesOnItsOwn) {
+  Site site;
+  test::write_bytes(site.qorv + "/QORV.CFG", "[HPATIO]\nP*.IDX\\P\n");
+  test::write_bytes(site.work + "/P1.IDX", index_file("PTGOLF"));
+  test::write_bytes(site.work + "/F1.IDX", index_file("FTABI"));
+  struct Case {
+    Args args;
+    std::vector<std::pair<std::string, bool>> files;  // in order, and whether a patio
+  };
+  const Case cases[] = {
+      {{"P1.IDX", "F1.IDX"}, {{"P1.IDX", true}, {"F1.IDX", false}}},
+      {{"F1.IDX", "P1.IDX"}, {{"F1.IDX", false}, {"P1.IDX", true}}},
+      {{"P1.IDX", "*.IDX"}, {{"P1.IDX", true}, {"F1.IDX", false}, {"P1.IDX", false}}},
+      {{"P?.IDX", "F1.IDX"}, {{"P1.IDX", true}, {"F1.IDX", false}}},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.args[0] + " " + c.args[1];
+    auto r = site.run(c.args, "0\n0\n0\n");
+    EXPECT_EQ(r.exit_code, 0) << label << r.err;
+    std::size_t at = 0;
+    std::vector<std::size_t> starts;
+    for (const auto& [name, patio] : c.files) {
+      std::size_t found = announcement_at(r.out.substr(at), name);
+      ASSERT_NE(found, std::string::npos) << label << " " << name << r.out;
+      at += found;
+      starts.push_back(at);
+      ++at;
+    }
+    starts.push_back(r.out.size());
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      std::string part = r.out.substr(starts[i], starts[i + 1] - starts[i]);
+      EXPECT_EQ(part.find("PATIO") != std::string::npos, c.files[i].second) << label << " " << i << part;
+    }
+  }
+}
+
 TEST(VeldmorProgram, PatternWalksFilesInOrderAndRejectsNonIndexFiles) {
   Site site;
   const std::string not_index = std::string(200, 'x');
@@ -274,6 +313,48 @@ TEST(VeldmorProgram, PatternWalksFilesInOrderAndRejectsNonIndexFiles) {
   }
   EXPECT_EQ(test::read_bytes(site.work + "/B.IDX"), not_index);
   EXPECT_EQ(test::read_bytes(site.work + "/C.IDX"), short_one);
+}
+
+// Targets typed on a UTF-8 terminal are converted to the Shift-JIS names
+// the files are stored under, as typed answers are; the Shift-JIS bytes a
+// shell's wild card gives are taken as they stand; an argument with no
+// Shift-JIS form ends the run with a message that names it. (On Windows,
+// where arguments come as wide characters: WindowsProgram.)
+TEST(VeldmorProgram, ArgumentsTypedInTheConsolesCodesetNameTheShiftJisFiles) {
+  const std::string hyo_sjis = "\x95\x5C", hyo_utf8 = "\xE8\xA1\xA8";         // 表
+  const std::string tilde_sjis = "\x81\x60", wave_dash_utf8 = "\xE3\x80\x9C";  // U+301C typed
+  const std::string smile_utf8 = "\xF0\x9F\x98\x80";                         // no Shift-JIS form
+  struct Case {
+    Args args;
+    std::string found;  // the file announced, as the UTF-8 console shows it; empty: the run is refused
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{hyo_utf8 + "_3.IDX"}, hyo_utf8 + "_3.IDX", ""},
+      {{"-t", "X" + wave_dash_utf8 + ".IDX"}, "X\xEF\xBD\x9E.IDX", ""},  // shown as U+FF5E
+      {{hyo_sjis + "_3.IDX"}, hyo_utf8 + "_3.IDX", ""},
+      {{smile_utf8 + ".IDX"}, "", "veldmor: argument 1 holds characters that Shift-JIS cannot write\n"},
+      {{"-t", hyo_utf8 + "_3.IDX", "\xFF" + smile_utf8}, "",
+       "veldmor: argument 3 holds characters that Shift-JIS cannot write\n"},
+  };
+  Site site;
+  test::write_bytes(site.work + "/" + hyo_sjis + "_3.IDX", index_file("FHYO"));
+  test::write_bytes(site.work + "/X" + tilde_sjis + ".IDX", index_file("FTILDE"));
+  for (const Case& c : cases) {
+    std::string label = c.args.back();
+    auto options = site.options("0\n");
+    options.env["VELDMOR_CONSOLE"] = "UTF-8";
+    auto r = test::run_program(test::veldmor_binary(), c.args, options);
+    if (c.found.empty()) {
+      EXPECT_EQ(r.exit_code, 1) << label;
+      EXPECT_EQ(r.out, "") << label;
+      EXPECT_EQ(r.err, c.refusal) << label;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0) << label << r.err;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_NE(r.out.find("= " + c.found + " \xE2\x98\x85"), std::string::npos) << label << r.out;
+  }
 }
 
 TEST(VeldmorProgram, LowerCaseTargetIsWorkedOnUnderTheStoredName) {

@@ -151,9 +151,16 @@ TEST(WindowsProgram, AnArgumentWithoutAShiftJisFormIsRefusedUnderTheProgramsName
     }
   }
   // A name that has one arrives as its CP932 bytes: no such file, but no
-  // refusal either (the run ends at the locator here).
-  auto [code, err] = run_wide(test::veldmor_binary(), L"\u30BD.IDX");
-  EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+  // refusal either (the run ends at the locator here). veldmor's targets
+  // are typed: U+301C WAVE DASH, which a terminal sends for 0x8160, is taken
+  // as on POSIX; veldmor-lzh takes host names strictly and refuses it.
+  for (const std::wstring arg : {L"\u30BD.IDX", L"X\u301C.IDX"}) {
+    auto [code, err] = run_wide(test::veldmor_binary(), arg);
+    EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+  }
+  auto [code, err] = run_wide(VELDMOR_LZH_BINARY, L"l X\u301C.LZH");
+  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(err, "veldmor-lzh: argument 2 holds characters that Shift-JIS cannot write\n");
 }
 
 }  // namespace

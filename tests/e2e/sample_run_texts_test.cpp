@@ -201,6 +201,45 @@ TEST(SampleRun, HpatioLineMakesAForumFileAPatio) {
   EXPECT_EQ(leftovers(site), std::vector<std::string>{});
 }
 
+// Targets from the shell, a patio's before a forum's and the other way
+// round: the sample's [HPATIO] line PT*.IDX names the patio's target alone,
+// so the forum file is shown, previewed and given its title as a forum's
+// (room 3), never as a patio's (room 1 of its signboard).
+TEST(SampleRun, PatioTargetAndForumTargetEachKeepTheirOwnKind) {
+  const std::string patio = "PTGOLF_3.IDX", forum = "FTABI_3.IDX";
+  const std::string golf_room1 = "日曜ゴルフ倶楽部・メンバー連絡室";
+  const std::string tabi_room3 = "鉄道の旅と時刻表";
+  const std::map<std::string, std::string> shown = {
+      {patio, announce(patio) + display("PTGOLF", patio_room_line(), "") + menu() + item_prompt()},
+      {forum, announce(forum) + display("FTABI", forum_room_line("3"), tabi_room3) + menu() + item_prompt()}};
+  const std::map<std::string, std::string> listed = {
+      {patio, "*\t" + patio + "\tPTGOLF\t1\tPATIO\t\t" + golf_room1 + "\n"},
+      {forum, "=\t" + forum + "\tFTABI\t3\tforum\t" + tabi_room3 + "\t" + tabi_room3 + "\n"}};
+  const std::map<std::string, std::string> taken = {{patio, announce(patio) + title_taken(golf_room1)},
+                                                    {forum, announce(forum) + title_taken(tabi_room3)}};
+  for (const auto& [first, second] : {std::pair{patio, forum}, std::pair{forum, patio}}) {
+    SCOPED_TRACE(first + " " + second);
+    SampleSite site;
+    std::map<std::string, std::string> before = index_contents(site, {patio, forum});
+
+    test::RunResult menu_run = site.run({first, second}, "0\n0\n");
+    EXPECT_EQ(menu_run.exit_code, 0) << menu_run.err;
+    EXPECT_EQ(after_reading(menu_run.out), shown.at(first) + shown.at(second));
+
+    test::RunResult preview = site.run({"--list", "-t", first, second});
+    EXPECT_EQ(preview.exit_code, 0) << preview.err;
+    EXPECT_EQ(after_reading(preview.out), listed.at(first) + listed.at(second));
+
+    test::RunResult run = site.run({"-t", first, second});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(after_reading(run.out), taken.at(first) + taken.at(second));
+    std::map<std::string, std::string> after = index_contents(site, {patio, forum});
+    EXPECT_EQ(after[patio], with_signboard_title(before[patio], golf_room1));
+    EXPECT_EQ(after[forum], before[forum]);
+    EXPECT_EQ(leftovers(site), std::vector<std::string>{});
+  }
+}
+
 // Standard input ends while the first of three archived files is being
 // edited: the unconfirmed change is dropped, every file is still closed and
 // packed back unchanged, and the run ends.

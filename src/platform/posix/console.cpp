@@ -115,6 +115,13 @@ std::optional<char> console_input_byte() {
   return static_cast<char>(c);
 }
 
+std::optional<std::string> typed_argument_to_sjis(std::string_view bytes) {
+  ensure_chosen();
+  if (auto sjis = console_to_sjis(state.codeset, bytes, false)) return sjis;
+  if (is_cp932_text(bytes)) return std::string(bytes);
+  return std::nullopt;
+}
+
 TypedLine read_typed_line(std::size_t max_bytes) {
   ensure_chosen();
   RawLine raw = read_raw_line(raw_line_limit(state.codeset, max_bytes));

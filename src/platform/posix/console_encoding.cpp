@@ -138,6 +138,15 @@ std::string sjis_to_console(std::string_view codeset, std::string_view sjis, std
   return out;
 }
 
+bool is_cp932_text(std::string_view bytes) {
+  iconv_t cd = converter("UTF-8", program_codeset);
+  if (cd == no_converter) return false;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  std::size_t pos = 0;
+  return convert_run(cd, bytes, pos, out) == Stop::Done;
+}
+
 std::optional<std::string> console_to_sjis(std::string_view codeset, std::string_view line,
                                            bool cut_tail) {
   iconv_t cd = codeset.empty() ? no_converter : converter(program_codeset, codeset);

@@ -76,6 +76,8 @@ std::string sjis_to_console(std::string_view codeset, std::string_view sjis, std
   return wide_to_shown(*page, cp932_to_wide_shown(sjis, carry, finish));
 }
 
+bool is_cp932_text(std::string_view bytes) { return cp932_to_wide(bytes).has_value(); }
+
 std::optional<std::string> console_to_sjis(std::string_view codeset, std::string_view line,
                                            bool cut_tail) {
   auto page = codeset.empty() ? std::nullopt : console_code_page(codeset);

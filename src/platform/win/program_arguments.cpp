@@ -4,11 +4,13 @@
 #include <shellapi.h>
 
 #include "platform/console.h"
+#include "platform/console_codeset.h"
 #include "platform/wide_text.h"
 
 namespace veldmor {
 
-std::optional<std::vector<std::string>> program_arguments(int, char**, std::string_view program) {
+std::optional<std::vector<std::string>> program_arguments(int, char**, std::string_view program,
+                                                          ArgumentForm form) {
   int count = 0;
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) {
@@ -18,10 +20,9 @@ std::optional<std::vector<std::string>> program_arguments(int, char**, std::stri
   std::vector<std::string> out;
   bool ok = true;
   for (int i = 1; i < count && ok; ++i) {
-    auto arg = wide_to_cp932(wide[i]);
+    auto arg = form == ArgumentForm::Typed ? wide_to_cp932_typed(wide[i]) : wide_to_cp932(wide[i]);
     if (!arg) {
-      console_err(std::string(program) + ": argument " + std::to_string(i) +
-                  " holds characters that Shift-JIS cannot write\n");
+      console_err(unconvertible_argument_message(program, static_cast<std::size_t>(i)));
       ok = false;
     } else {
       out.push_back(std::move(*arg));
