@@ -62,6 +62,15 @@ std::vector<CommandWord> expand_command_words(std::string_view command_template,
   return words;
 }
 
+bool template_is_empty(std::string_view command_template) {
+  return split_command_words(command_template).empty();
+}
+
+std::string empty_template_problem(TemplateUse use) {
+  return use == TemplateUse::Unpack ? "the unpack command is empty (key \"ut\" of [OPTION] in QORV.CFG)"
+                                    : "the pack command is empty (key \"pt\" of [OPTION] in QORV.CFG)";
+}
+
 std::string build_archive_path(std::string_view target_path) {
   PathParts parts = split_path_whole(target_path);
   if (parts.ext.empty()) parts.ext.assign(1, '.');

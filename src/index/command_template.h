@@ -28,6 +28,14 @@ std::vector<CommandWord> expand_command_words(std::string_view command_template,
                                               std::string_view archive_path,
                                               std::string_view second_value);
 
+// A template with no word at all (the key is empty or blank in QORV.CFG):
+// there is no command to run.
+bool template_is_empty(std::string_view command_template);
+
+// Why a file cannot go through an empty template: names the key of
+// QORV.CFG that gives it ("ut" for the unpack command, "pt" for the pack).
+std::string empty_template_problem(TemplateUse use);
+
 // The target split into drive, directory, name and extension and merged
 // again with nothing cut, "." standing for a missing extension: "ABC" gives
 // "ABC.", which names the same file.

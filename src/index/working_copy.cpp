@@ -291,6 +291,11 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     }
     if (!equals_ascii_nocase(member, index_member_name)) other_member = member;
   }
+  if (template_is_empty(settings.unpack_template)) {
+    message(std::string(path) + (edit ? " is left as it was and not unpacked: " : " is not read: ") +
+            empty_template_problem(TemplateUse::Unpack));
+    return Making::Refused;
+  }
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   int status = run_archiver_command(archiver_command(std::move(words))).status;
@@ -343,6 +348,12 @@ bool takes_new_files(std::string_view dir_prefix) {
 
 std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_view path, OpenRefusal& refusal) {
   refusal = OpenRefusal::Failed;
+  // Every archived file that is worked on is packed in the end.
+  if (template_is_empty(settings.pack_template)) {
+    message(std::string(path) + " is skipped: " + empty_template_problem(TemplateUse::Pack) +
+            "; an archived index file is rewritten by the pack");
+    return std::nullopt;
+  }
   if (!hold_work_dir(settings)) return std::nullopt;
   prepare_directory(settings, dir_prefix_of(path));
   prepare_directory(settings, settings.work_dir);

@@ -430,6 +430,9 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
       {"false $z", "false " + target + " (exit status 1)"},
       {"NOSUCHARC e $z", "NOSUCHARC e " + target + " (exit status 127)"},
       {"veldmor-lzh e $d", "veldmor-lzh e " + work + "/ (exit status"},
+      // An empty key: nothing is run, and the message names the key.
+      {"", "veldmor: " + target + " is left as it was and not unpacked: the unpack command is empty (key \"ut\""},
+      {" \t", "the unpack command is empty (key \"ut\" of [OPTION] in QORV.CFG)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unpack);
@@ -438,8 +441,25 @@ TEST_F(ArchivedIndex, UnpackOrCopyThatLeavesNoWorkingCopyIsReported) {
     std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
     EXPECT_FALSE(stream);
     EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+    EXPECT_EQ(err.find(": : "), std::string::npos) << err;
     EXPECT_EQ(read_bytes(target), before);
   }
+  settings.unpack_template = "veldmor-lzh e $z $d";
+  // An empty pack command: neither an archive nor a plain file is opened for
+  // an edit that could not be stored.
+  settings.pack_template = "";
+  for (bool plain : {false, true}) {
+    if (plain) write_bytes(target, original);
+    std::string was = read_bytes(target);
+    std::optional<DosFile> stream;
+    std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+    EXPECT_FALSE(stream);
+    EXPECT_EQ(err, "veldmor: " + target + " is skipped: the pack command is empty (key \"pt\" of [OPTION] in QORV.CFG)"
+                   "; an archived index file is rewritten by the pack\n");
+    EXPECT_EQ(read_bytes(target), was);
+    EXPECT_EQ(names_in(work), Names{});
+  }
+  settings.pack_template = good_pack + " $z $f";
   // The copy of a plain target onto a directory in the working copy's way.
   write_bytes(target, original);
   test::make_dir(w());
