@@ -10,10 +10,17 @@ namespace {
 // waits for it again.
 bool input_ended = false;
 
-bool read_line(std::string& line) {
+// The question of a prompt: its last line.
+std::string_view question_of(std::string_view prompt) {
+  std::size_t end = prompt.rfind('\n');
+  return end == std::string_view::npos ? prompt : prompt.substr(end + 1);
+}
+
+bool read_line(std::string& line, std::string_view prompt) {
+  console_out(prompt);
   line.clear();
   if (input_ended) return false;
-  if (console_read_line(line, console_line_limit) == ConsoleRead::EndOfInput) {
+  if (console_read_line(line, console_line_limit, question_of(prompt)) == ConsoleRead::EndOfInput) {
     input_ended = true;
     line.clear();
     return false;
@@ -24,15 +31,15 @@ bool read_line(std::string& line) {
 }
 }  // namespace
 
-std::string read_console_line() {
+std::string read_console_line(std::string_view prompt) {
   std::string line;
-  read_line(line);
+  read_line(line, prompt);
   return line;
 }
 
-std::string read_item_choice() {
+std::string read_item_choice(std::string_view prompt) {
   std::string line;
-  if (!read_line(line)) return "0";
+  if (!read_line(line, prompt)) return "0";
   return line;
 }
 

@@ -60,10 +60,8 @@ void show_index_header(const SuiteSettings& settings, const IndexHeader& header)
 // shows it and asks; true when the user confirmed it.
 bool ask_value(std::string_view prompt, std::size_t limit,
                std::string (*confirm_text)(std::string_view), std::string& value) {
-  console_out(prompt);
-  value = cut_input(read_console_line(), limit);
-  console_out(confirm_text(value));
-  return is_yes_answer(read_console_line());
+  value = cut_input(read_console_line(prompt), limit);
+  return is_yes_answer(read_console_line(confirm_text(value)));
 }
 
 bool ask_forum_name(IndexHeader& header) {
@@ -102,8 +100,7 @@ bool run_menu(const SuiteSettings& settings, IndexHeader& header) {
       console_out(choose_item_text);
       show_display = false;
     }
-    console_out(item_prompt_text);
-    std::string choice = read_item_choice();
+    std::string choice = read_item_choice(item_prompt_text);
     char item = choice.empty() ? '\0' : choice.front();
     bool item_changed = false;
     switch (item) {
@@ -130,8 +127,7 @@ bool run_menu(const SuiteSettings& settings, IndexHeader& header) {
     }
     if (!item_changed) continue;
     changed = true;
-    console_out(another_item_text);
-    if (!is_yes_answer(read_console_line())) return changed;
+    if (!is_yes_answer(read_console_line(another_item_text))) return changed;
     show_display = true;
   }
 }
@@ -158,8 +154,7 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
     changed = run_menu(settings, header);
     if (changed) {
       show_index_header(settings, header);
-      console_out(final_question_text);
-      write = is_yes_answer(read_console_line());
+      write = is_yes_answer(read_console_line(final_question_text));
     }
   }
 

@@ -147,8 +147,9 @@ SignboardOutcome title_from_signboard(const SuiteSettings& settings, IndexHeader
   if (settings.auto_title != 0) {
     console_out(signboard_title_taken_text(found.title.shown));
   } else {
-    console_out(room_title_confirm_text(found.title.shown));
-    if (!is_yes_answer(read_console_line())) return SignboardOutcome::Declined;
+    if (!is_yes_answer(read_console_line(room_title_confirm_text(found.title.shown)))) {
+      return SignboardOutcome::Declined;
+    }
   }
   store_signboard_title(header, found.title.title);
   return SignboardOutcome::Taken;

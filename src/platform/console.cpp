@@ -21,7 +21,7 @@ RawLine read_raw_line(std::size_t raw_limit) {
   return line;
 }
 
-ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
+ConsoleRead console_read_line(std::string& line, std::size_t max_bytes, std::string_view prompt_again) {
   console_flush();
   for (;;) {
     line.clear();
@@ -32,6 +32,7 @@ ConsoleRead console_read_line(std::string& line, std::size_t max_bytes) {
       return ConsoleRead::Line;
     }
     console_err(retype_line_message());
+    console_out(prompt_again);
     console_flush();
   }
 }

@@ -20,7 +20,10 @@ enum class ConsoleRead { Line, EndOfInput };
 // Flushes standard output, then reads one line. The line end is not stored;
 // at most `max_bytes` Shift-JIS bytes are kept and the rest of the line is
 // consumed and dropped. EndOfInput only when no byte at all could be read.
-ConsoleRead console_read_line(std::string& line, std::size_t max_bytes);
+// A line with no Shift-JIS form is asked for again: the message says so and
+// `prompt_again` is shown, so that the next line is read as the answer to
+// the question on the screen.
+ConsoleRead console_read_line(std::string& line, std::size_t max_bytes, std::string_view prompt_again = {});
 
 // The host's part of console_read_line: one line as typed, in Shift-JIS,
 // none when it has no Shift-JIS form (it is then asked for again).

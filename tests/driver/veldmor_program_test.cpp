@@ -357,6 +357,33 @@ TEST(VeldmorProgram, ArgumentsTypedInTheConsolesCodesetNameTheShiftJisFiles) {
   }
 }
 
+// A typed line with no Shift-JIS form is asked for again with the question
+// shown again, so that the next line answers the question on the screen.
+TEST(VeldmorProgram, ALineToTypeAgainIsAskedForWithThePromptShownAgain) {
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const std::string name_prompt = "フォーラム名 = ";
+  const std::string question = "よろしいですか？(y/n)";
+  struct Case {
+    std::string input;
+    std::string shown;  // where the line was typed again
+  };
+  const Case cases[] = {
+      {"1\n" + smile + "\nNEW\ny\nn\ny\n", name_prompt + name_prompt + "フォーラム名を次の様に変更します。: NEW\n"},
+      {"1\nNEW\n" + smile + "\ny\nn\ny\n", ": NEW\n" + question + question + "他の項目"},
+  };
+  for (const Case& c : cases) {
+    Site site;
+    test::write_bytes(site.work + "/A.IDX", index_file("FABCD"));
+    auto options = site.options(c.input);
+    options.env["VELDMOR_CONSOLE"] = "UTF-8";
+    auto r = test::run_program(test::veldmor_binary(), {"A.IDX"}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "veldmor: the line holds characters that Shift-JIS cannot write; please type it again\n");
+    EXPECT_EQ(test::read_bytes(site.work + "/A.IDX").substr(57, 4), std::string("NEW\0", 4));
+  }
+}
+
 TEST(VeldmorProgram, LowerCaseTargetIsWorkedOnUnderTheStoredName) {
   Site site;
   test::write_bytes(site.work + "/FOO.IDX", index_file("FABCD"));
