@@ -11,6 +11,14 @@ constexpr char archive_letter = 'z';
 
 char second_letter(TemplateUse use) { return use == TemplateUse::Unpack ? 'd' : 'f'; }
 
+// A path that begins with '-' (a DOS name may, and a wild card finds it)
+// would be read as a switch by an archiver, ours among them: it is named
+// through the current directory instead, ".\-A.IDX".
+std::string as_operand(std::string_view path) {
+  if (!path.empty() && path.front() == '-') return ".\\" + std::string(path);
+  return std::string(path);
+}
+
 // The one pass over a piece of template text, calling `literal` for each
 // copied character and `value` for each placeholder.
 template <typename Literal, typename Value>
@@ -35,16 +43,18 @@ void scan_template(std::string_view text, TemplateUse use, Literal literal, Valu
 
 std::string expand_command_template(std::string_view command_template, TemplateUse use,
                                     std::string_view archive_path, std::string_view second_value) {
+  const std::string archive = as_operand(archive_path), second = as_operand(second_value);
   std::string line;
   scan_template(
       command_template, use, [&](char c) { line += c; },
-      [&](bool is_archive) { line += is_archive ? archive_path : second_value; });
+      [&](bool is_archive) { line += is_archive ? archive : second; });
   return line;
 }
 
 std::vector<CommandWord> expand_command_words(std::string_view command_template, TemplateUse use,
                                               std::string_view archive_path,
                                               std::string_view second_value) {
+  const std::string archive = as_operand(archive_path), second = as_operand(second_value);
   std::vector<CommandWord> words;
   for (const CommandWord& template_word : split_command_words(command_template)) {
     CommandWord word;
@@ -55,7 +65,7 @@ std::vector<CommandWord> expand_command_words(std::string_view command_template,
           word.back().text += c;
         },
         [&](bool is_archive) {
-          word.push_back(CommandPiece{std::string(is_archive ? archive_path : second_value), true});
+          word.push_back(CommandPiece{is_archive ? archive : second, true});
         });
     words.push_back(std::move(word));
   }

@@ -14,9 +14,11 @@ namespace veldmor {
 enum class TemplateUse { Unpack, Pack };
 
 // One pass over the template: "$z" gives the archive path, "$d" or "$f" (by
-// use) the second value; placeholders are lower case only; any other
-// character, a '$' before anything else or at the end included, is copied
-// and the scan moves on by one. The command line as text, for messages.
+// use) the second value, each with ".\" in front when it begins with '-',
+// so that no archiver takes it for a switch; placeholders are lower case
+// only; any other character, a '$' before anything else or at the end
+// included, is copied and the scan moves on by one. The command line as
+// text, for messages.
 std::string expand_command_template(std::string_view command_template, TemplateUse use,
                                     std::string_view archive_path, std::string_view second_value);
 

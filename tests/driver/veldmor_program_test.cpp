@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -381,6 +382,38 @@ TEST(VeldmorProgram, ALineToTypeAgainIsAskedForWithThePromptShownAgain) {
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "veldmor: the line holds characters that Shift-JIS cannot write; please type it again\n");
     EXPECT_EQ(test::read_bytes(site.work + "/A.IDX").substr(57, 4), std::string("NEW\0", 4));
+  }
+}
+
+// A target whose name begins with '-' goes to the archiver as ".\-A.IDX",
+// which no switch scan takes for a switch: the README's templates work,
+// with our archiver run inside and as a program of its own (a redirection
+// makes the line run as one).
+TEST(VeldmorProgram, TargetBeginningWithADashGoesToTheArchiverAsAPath) {
+  for (const std::string redirect : {"", " >NUL"}) {
+    SCOPED_TRACE("[" + redirect + "]");
+    Site site;
+    test::make_dir(site.root / "tmp");
+    test::write_bytes(site.qorv + "/QORV.CFG", "[OPTION]\ntd " + site.root / "tmp" + "\nim 2\n"
+                                               "ut veldmor-lzh e $z $d" + redirect + "\n"
+                                               "pt veldmor-lzh a $z $f" + redirect + "\n");
+    test::write_bytes(site.work + "/-A.IDX", index_file("FDASH"));
+    auto options = site.options("2\n12\ny\nn\ny\n");
+    const std::string lzh_dir = std::filesystem::path(VELDMOR_LZH_BINARY).parent_path().string();
+    options.env["PATH"] = site.qorv + path_list_separator() + lzh_dir;
+    // The plain file is packed into an archive, which the next run unpacks.
+    for (const Args& args : {Args{"--", "-A.IDX"}, Args{"--", "-A.IDX"}}) {
+      auto r = test::run_program(test::veldmor_binary(), args, options);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(announcement_at(r.out, "-A.IDX"), std::string::npos) << r.out;
+      std::string stored = test::read_bytes(site.work + "/-A.IDX");
+      EXPECT_EQ(stored.substr(2, 5), "-lh5-") << "not packed";
+    }
+    options.input = std::nullopt;
+    auto listed = test::run_program(test::veldmor_binary(), {"--list", "--", "-A.IDX"}, options);
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("-A.IDX\tFDASH\t12\tforum\t"), std::string::npos) << listed.out;
   }
 }
 

@@ -30,6 +30,11 @@ TEST(CommandTemplate, OnePassExpansion) {
     SCOPED_TRACE(c.templ);
     EXPECT_EQ(expand_command_template(c.templ, c.use, a, d), c.expected);
   }
+  // A value that begins with '-' is named through the current directory, in
+  // the line and in its words alike; a '-' further on is left alone.
+  EXPECT_EQ(expand_command_template("x $z $d", TemplateUse::Unpack, "-A.IDX", "-W\\"), "x .\\-A.IDX .\\-W\\");
+  EXPECT_EQ(expand_command_template("x $z", TemplateUse::Unpack, "B-A.IDX", d), "x B-A.IDX");
+  EXPECT_EQ(command_text(expand_command_words("x -o$z", TemplateUse::Unpack, "-A.IDX", d)), "x -o.\\-A.IDX");
 }
 
 // Each word rendered as its pieces: literal text as is, paths in <>.
