@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/console.h"
+#include "platform/dos_files.h"
 #include "platform/environment.h"
 #include "text/program_message.h"
 #include "text/sjis.h"
@@ -40,6 +41,22 @@ std::optional<std::string> mapped_drive_root(char letter) {
     if (mapping.letter == upper) return mapping.root;
   }
   return std::nullopt;
+}
+
+std::string from_drive_current_directory(std::string_view path) {
+  if (!starts_with_drive(path) || (path.size() > 2 && (path[2] == '\\' || path[2] == '/'))) {
+    return std::string(path);
+  }
+  std::string absolute(path.substr(0, 2));
+  std::string cwd = current_directory();
+  if (starts_with_drive(cwd) && ascii_upper(cwd[0]) == ascii_upper(path[0])) {
+    absolute += cwd.substr(2);
+    if (absolute.back() != '\\' || is_sjis_trail_at(absolute, absolute.size() - 1)) absolute += '\\';
+  } else {
+    absolute += '\\';
+  }
+  absolute += path.substr(2);
+  return absolute;
 }
 
 namespace {

@@ -41,6 +41,13 @@ bool is_drive_letter(char c);
 // "L:" at the start of the path, with L a drive letter.
 bool starts_with_drive(std::string_view path);
 
+// A path with a drive and a relative rest ("C:FOO", "C:..\LOG\A.IDX") is
+// relative to that drive's current directory, as on DOS: the current
+// directory when the drive's mapped directory holds it (current_directory
+// gives "C:\QORV\LOG"), else the drive's root. Gives the path with its rest
+// made absolute ("C:\QORV\LOG\FOO"); any other path as it is.
+std::string from_drive_current_directory(std::string_view path);
+
 // Records a directory of the suite's form (QORV.CFG's td, CRAFT.DAT's
 // signboard directory, as written): a path that begins with it, as the
 // program builds the names of the files in it, is a suite path. One without

@@ -19,7 +19,9 @@ namespace veldmor {
 // None for a suite path whose drive the map does not hold (on POSIX also
 // without VELDMOR_DRIVES; report_unmapped_drive says so once), and on
 // POSIX for a path with a drive while host paths only are taken.
-// A drive with a relative rest ("C:FOO") is taken from the mapped root.
+// A drive with a relative rest ("C:FOO") starts from the drive's current
+// directory (from_drive_current_directory): the current directory when the
+// mapped root holds it, else the root.
 // Each component that does not exist under its exact name is replaced by
 // the first case-insensitive match in its directory (in byte order; a
 // directory is preferred for components before the last); a component

@@ -1,5 +1,6 @@
 #include "platform/host_path_split.h"
 
+#include "platform/drive_map.h"
 #include "text/sjis.h"
 
 namespace veldmor {
@@ -22,7 +23,8 @@ HostPathParts split_host_path(std::string_view host) {
 
 std::string join_host_path(std::string_view dir, std::string_view name) {
   std::string out(dir);
-  if (!split_host_path(out).name.empty()) out += host_backslash_separates() ? '\\' : '/';
+  const bool drive_alone = host_backslash_separates() && out.size() == 2 && starts_with_drive(out);
+  if (!drive_alone && !split_host_path(out).name.empty()) out += host_backslash_separates() ? '\\' : '/';
   out += name;
   return out;
 }

@@ -20,7 +20,9 @@ bool host_backslash_separates();
 
 // A host directory and a name in it: the host's separator ('/' on POSIX,
 // '\' on Windows) between them where the directory is not empty and does
-// not end in one. An empty name gives the directory as a prefix.
+// not end in one. An empty name gives the directory as a prefix. Where '\'
+// separates, a drive alone ("C:") takes none: "C:NAME" is in that drive's
+// current directory, "C:\NAME" in its root.
 std::string join_host_path(std::string_view dir, std::string_view name);
 
 }  // namespace veldmor

@@ -65,6 +65,33 @@ TEST(OldPcPathHints, ATargetInTheOldPcsFormIsMappedOrTold) {
   }
 }
 
+// A target whose drive has a relative rest (C:FOO.IDX, C:F*.IDX) names the
+// file in that drive's current directory, as on DOS: through the map on
+// POSIX, on this PC's drive on Windows.
+TEST(OldPcPathHints, ATargetWithADriveAndARelativeRestStartsFromTheCurrentDirectory) {
+  const bool windows = host_backslash_separates();
+  test::TempDir tmp;
+  const std::string qorv = tmp / "qorv", log = tmp / "c/LOG";
+  test::make_dir(qorv);
+  test::make_dir(tmp / "c");
+  test::make_dir(log);
+  test::write_bytes(qorv + "/QORV.EXE", "MZ");
+  test::write_bytes(qorv + "/QORV.CFG", "");
+  test::write_bytes(log + "/FOO.IDX", test::index_file_bytes({.forum_name = "FOO"}));
+  const std::string drive = std::string(1, windows ? ascii_upper(tmp.path[0]) : 'C') + ":";
+  test::RunOptions options;
+  options.cwd = log;
+  options.env = {{"VELDMOR_CONSOLE", "sjis"}, {"PATH", qorv}, {"AIR", std::nullopt},
+                 {"VELDMOR_DRIVES", drive.substr(0, 1) + "=" + tmp / "c"}};
+  for (const std::string& target : {drive + "FOO.IDX", drive + "F*.IDX", drive + "..\\LOG\\F?O.IDX", drive + "*.*"}) {
+    SCOPED_TRACE(target);
+    auto r = test::run_program(test::veldmor_binary(), {"--list", target}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("FOO.IDX\tFOO\t"), std::string::npos) << r.out;
+  }
+}
+
 TEST(OldPcPathHints, APathEntryInTheOldPcsFormIsMappedOrTold) {
   const bool windows = host_backslash_separates();
   test::TempDir tmp;

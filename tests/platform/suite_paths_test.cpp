@@ -75,6 +75,37 @@ TEST(SuitePaths, ASuitePathIsMappedOnceAndAHostPathNever) {
   }
 }
 
+// A suite path whose drive has a relative rest (td C:WORK) starts from the
+// drive's current directory, as on DOS: the current directory when the
+// mapped root holds it, else the root.
+TEST(SuitePaths, ADriveWithARelativeRestStartsFromTheDrivesCurrentDirectory) {
+  test::TempDir tmp;
+  const std::string c = tmp / "c";
+  test::make_dir(c);
+  test::make_dir(c + "/QORV");
+  test::make_dir(c + "/QORV/LOG");
+  test::make_dir(tmp / "elsewhere");
+  const std::string drive = std::string(1, test_letter(tmp)) + ":";
+  ScopedEnv drives("VELDMOR_DRIVES", drive.substr(0, 1) + "=" + c);
+  SuiteDirectories suite{drive + "WORK\\", drive + "..\\WORK\\", drive + "\\ABS\\"};
+  struct Case {
+    std::string path;
+    std::string in_log, elsewhere;  // under the root, with the current directory in c/QORV/LOG or outside c
+  };
+  const Case cases[] = {
+      {drive + "WORK\\QORVIND.$$$", "QORV\\LOG\\WORK\\QORVIND.$$$", "WORK\\QORVIND.$$$"},
+      {drive + "..\\WORK\\X", "QORV\\LOG\\..\\WORK\\X", "..\\WORK\\X"},
+      {drive + "\\ABS\\X", "ABS\\X", "ABS\\X"},
+  };
+  for (bool in_log : {true, false}) {
+    test::ScopedCwd cwd(in_log ? c + "/QORV/LOG" : tmp / "elsewhere");
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.path + (in_log ? " in LOG" : " elsewhere"));
+      EXPECT_EQ(host_path(k.path).value_or("<none>"), under(c, in_log ? k.in_log : k.elsewhere));
+    }
+  }
+}
+
 // td D:\REALWORK with VELDMOR_DRIVES mapping C: only names no file, with the
 // same message on both hosts; on Windows the PC's real drive is not used.
 TEST(SuitePaths, ASuiteDriveTheMapDoesNotHoldIsRefused) {

@@ -330,8 +330,11 @@ std::string stored_name(std::string_view host) { return split_host_path(host).na
 
 std::optional<std::string> suite_reading_of(std::string_view) { return std::nullopt; }
 
-std::optional<std::string> host_path(std::string_view path) {
+std::optional<std::string> host_path(std::string_view given) {
   std::string out;
+  // A drive with a relative rest starts from the drive's current directory.
+  const std::string absolute = from_drive_current_directory(given);
+  std::string_view path = absolute;
   if (starts_with_drive(path)) {
     // No host path begins with a drive: only a suite path may.
     if (host_paths_only()) return std::nullopt;

@@ -27,8 +27,11 @@ bool host_backslash_separates() { return true; }
 
 namespace {
 
-// The path with its drive replaced by `root`.
-std::string onto_root(std::string_view path, std::string root) {
+// The path with its drive replaced by `root`; a relative rest starts from
+// the drive's current directory.
+std::string onto_root(std::string_view given, std::string root) {
+  const std::string absolute = from_drive_current_directory(given);
+  std::string_view path = absolute;
   // The root's separators at its end go (not the 0x5C of a double-byte
   // character, nor the one of "D:\"); one '\' joins the rest.
   auto ends_in_separator = [](const std::string& text) {
