@@ -136,6 +136,9 @@ bool set_modification_time(std::string_view path, std::int64_t mtime_ns);
 // mapped drive holds it, else the host path.
 std::string current_directory();
 
+// The DOS form alone: none when no mapped drive holds the current directory.
+std::optional<std::string> mapped_current_directory();
+
 // The current directory as a prefix for a file name: its full path with a
 // separator at the end ("C:\WORK\", "/srv/work/"), in a form that this
 // layer reads back to that same directory: the DOS form when it does, else

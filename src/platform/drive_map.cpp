@@ -48,9 +48,9 @@ std::string from_drive_current_directory(std::string_view path) {
     return std::string(path);
   }
   std::string absolute(path.substr(0, 2));
-  std::string cwd = current_directory();
-  if (starts_with_drive(cwd) && ascii_upper(cwd[0]) == ascii_upper(path[0])) {
-    absolute += cwd.substr(2);
+  std::optional<std::string> cwd = mapped_current_directory();
+  if (cwd && ascii_upper((*cwd)[0]) == ascii_upper(path[0])) {
+    absolute += cwd->substr(2);
     if (absolute.back() != '\\' || is_sjis_trail_at(absolute, absolute.size() - 1)) absolute += '\\';
   } else {
     absolute += '\\';

@@ -507,9 +507,9 @@ std::optional<std::string> below(const std::string& path, const std::string& roo
 
 }  // namespace
 
-std::string current_directory() {
+std::optional<std::string> mapped_current_directory() {
   char* raw = ::getcwd(nullptr, 0);
-  if (raw == nullptr) return ".";
+  if (raw == nullptr) return std::nullopt;
   std::string cwd(raw);
   std::free(raw);
 
@@ -532,7 +532,16 @@ std::string current_directory() {
       best_length = root.size();
     }
   }
-  return best.value_or(cwd);
+  return best;
+}
+
+std::string current_directory() {
+  if (auto dos = mapped_current_directory()) return *dos;
+  char* raw = ::getcwd(nullptr, 0);
+  if (raw == nullptr) return ".";
+  std::string cwd(raw);
+  std::free(raw);
+  return cwd;
 }
 
 std::string current_directory_prefix() {

@@ -574,14 +574,23 @@ std::optional<std::string> below(const std::string& path, const std::string& roo
 
 }  // namespace
 
-std::string current_directory() {
+namespace {
+
+// The current directory as this PC names it.
+std::optional<std::string> host_current_directory() {
   DWORD size = ::GetCurrentDirectoryW(0, nullptr);
   std::wstring wide(size, L'\0');
   DWORD got = size == 0 ? 0 : ::GetCurrentDirectoryW(size, wide.data());
-  if (got == 0 || got >= size) return ".";
+  if (got == 0 || got >= size) return std::nullopt;
   wide.resize(got);
-  auto cwd = wide_to_cp932(wide);
-  if (!cwd) return ".";
+  return wide_to_cp932(wide);
+}
+
+}  // namespace
+
+std::optional<std::string> mapped_current_directory() {
+  auto cwd = host_current_directory();
+  if (!cwd) return std::nullopt;
 
   // The longest mapped folder that holds the directory names it by its drive.
   std::size_t best_length = 0;
@@ -594,7 +603,12 @@ std::string current_directory() {
     best = std::string(1, mapping.letter) + ":\\" + *rest;
     best_length = root->size();
   }
-  return best.value_or(*cwd);
+  return best;
+}
+
+std::string current_directory() {
+  if (auto dos = mapped_current_directory()) return *dos;
+  return host_current_directory().value_or(".");
 }
 
 std::string current_directory_prefix() {
