@@ -312,7 +312,14 @@ TEST(BadInput, OddFileNamesReachTheArchiverAsOneArgumentEach) {
   std::string arguments = "\n" + test::read_bytes(log);
   for (const auto& n : names) {
     EXPECT_NE(r.out.find(test::dialogue::announce(n)), std::string::npos) << n;
-    EXPECT_NE(arguments.find("\n" + n + "\n"), std::string::npos) << n << " as one argument in\n" << arguments;
+    // A name that begins with '-' is named through the current directory,
+    // so that the archiver cannot take it for a switch.
+#ifdef _WIN32
+    const std::string given = n[0] == '-' ? ".\\" + n : n;
+#else
+    const std::string given = n[0] == '-' ? "./" + n : n;
+#endif
+    EXPECT_NE(arguments.find("\n" + given + "\n"), std::string::npos) << n << " as one argument in\n" << arguments;
     EXPECT_EQ(test::read_bytes(site.log + "/" + n), index_file()) << n;
   }
   EXPECT_TRUE(fs::is_empty(site.work)) << "the working copy is gone";

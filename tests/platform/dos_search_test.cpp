@@ -81,7 +81,10 @@ TEST_F(SearchDir, SearchesThePatternsDirectoryAndKeepsItAsWritten) {
   // PC's own path, as the host path above is).
   const Case on_drive[] = {
       {"C:\\*.TXT", "C:\\", {"FOO.TXT"}},
-      {"C:*.TXT", "C:", {"FOO.TXT"}},
+      // A drive with a relative rest: the drive's current directory, Log.
+      {"C:*.IDX", "C:", {"X.IDX"}},
+      {"C:*.TXT", "C:", {}},
+      {"C:..\\*.TXT", "C:..\\", {"FOO.TXT"}},
       {"c:\\log\\*.idx", "c:\\log\\", {"X.IDX"}},
       {"C:\\SUB.IDX\\*.*", "C:\\SUB.IDX\\", {"IN.IDX"}},
       {"C:\\NONE\\*.*", "C:\\NONE\\", {}},
