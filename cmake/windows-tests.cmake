@@ -85,7 +85,9 @@ set(VELDMOR_CODE_PAGE_FREE_SUITES
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*
   BadInput.ConfigurationFiles BadInput.CraftDatCutAtManyOffsets BadInput.HeaderTextFieldsWithoutNul
-  BadInput.StandardInputEndsAtEveryPrompt BadInput.TypedLinesLongOrWithNul)
+  BadInput.StandardInputEndsAtEveryPrompt BadInput.TypedLinesLongOrWithNul
+  VeldmorProgram.EachTargetIsMatchedAgainstTheRulesOnItsOwn VeldmorProgram.TargetBeginningWithADashGoesToTheArchiverAsAPath
+  OldPcPathHints.ATargetWithADriveAndARelativeRestStartsFromTheCurrentDirectory)
 # Shards of each run (the Western one runs more tests).
 set(VELDMOR_WESTERN_SHARDS 4 CACHE STRING "Shards of the Western run of the Windows tests")
 set(VELDMOR_JAPANESE_SHARDS 2 CACHE STRING "Shards of the Japanese run of the Windows tests")

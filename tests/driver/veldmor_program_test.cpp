@@ -401,19 +401,19 @@ TEST(VeldmorProgram, TargetBeginningWithADashGoesToTheArchiverAsAPath) {
     auto options = site.options("2\n12\ny\nn\ny\n");
     const std::string lzh_dir = std::filesystem::path(VELDMOR_LZH_BINARY).parent_path().string();
     options.env["PATH"] = site.qorv + path_list_separator() + lzh_dir;
-    // The plain file is packed into an archive, which the next run unpacks.
-    for (const Args& args : {Args{"--", "-A.IDX"}, Args{"--", "-A.IDX"}}) {
-      auto r = test::run_program(test::veldmor_binary(), args, options);
-      EXPECT_EQ(r.exit_code, 0) << r.err;
-      EXPECT_EQ(r.err, "");
-      EXPECT_NE(announcement_at(r.out, "-A.IDX"), std::string::npos) << r.out;
-      std::string stored = test::read_bytes(site.work + "/-A.IDX");
-      EXPECT_EQ(stored.substr(2, 5), "-lh5-") << "not packed";
-    }
-    options.input = std::nullopt;
-    auto listed = test::run_program(test::veldmor_binary(), {"--list", "--", "-A.IDX"}, options);
-    EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_NE(listed.out.find("-A.IDX\tFDASH\t12\tforum\t"), std::string::npos) << listed.out;
+    // The plain file is packed into an archive, which the next run unpacks
+    // and shows with the room number stored.
+    auto packed = test::run_program(test::veldmor_binary(), {"--", "-A.IDX"}, options);
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+    EXPECT_EQ(test::read_bytes(site.work + "/-A.IDX").substr(2, 5), "-lh5-") << "not packed";
+    options.input = "0\n";
+    auto unpacked = test::run_program(test::veldmor_binary(), {"--", "-A.IDX"}, options);
+    EXPECT_EQ(unpacked.exit_code, 0) << unpacked.err;
+    EXPECT_EQ(unpacked.err, "");
+    EXPECT_NE(announcement_at(unpacked.out, "-A.IDX"), std::string::npos) << unpacked.out;
+    EXPECT_NE(unpacked.out.find("= FDASH\n"), std::string::npos) << unpacked.out;
+    EXPECT_NE(unpacked.out.find("= 12\n"), std::string::npos) << unpacked.out;
   }
 }
 
