@@ -42,11 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line = expand_command_template(templ, use, archive, second);
   if (templ.find('$') == std::string_view::npos) fuzz::check(line == templ, "no placeholder, no change");
 
+  // A value that begins with '-' is named through the current directory.
+  auto as_operand = [](std::string_view value) {
+    return !value.empty() && value[0] == '-' ? ".\\" + std::string(value) : std::string(value);
+  };
   std::vector<CommandWord> words = expand_command_words(templ, use, archive, second);
   for (const auto& word : words) {
     for (const auto& piece : word) {
       if (piece.is_path) {
-        fuzz::check(piece.text == archive || piece.text == second, "a path piece is one of the values");
+        fuzz::check(piece.text == as_operand(archive) || piece.text == as_operand(second),
+                    "a path piece is one of the values");
+        fuzz::check(piece.text.empty() || piece.text[0] != '-', "no value can be taken for a switch");
       } else {
         fuzz::check(!has_blank(piece.text), "literal pieces hold no blank");
       }
