@@ -5,6 +5,7 @@
 #include "config/config_loader.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/host_path.h"
 #include "text/char_class.h"
 #include "text/sjis.h"
 
@@ -81,17 +82,20 @@ bool read_number(std::string_view line, std::size_t pos, std::string_view key, s
   return true;
 }
 
-// True when the text ends in a '\' that is not the second byte of a
-// double-byte character.
+// True when the text ends in a '/' or in a '\\' that is not the second
+// byte of a double-byte character.
 bool ends_with_separator(std::string_view text) {
-  return !text.empty() && text.back() == '\\' && !is_sjis_trail_at(text, text.size() - 1);
+  if (text.empty()) return false;
+  return text.back() == '/' || (text.back() == '\\' && !is_sjis_trail_at(text, text.size() - 1));
 }
 
-// Stores a directory value with its closing '\' (an empty value stays
-// empty). False, with the field unchanged, when the result would not fit.
+// Stores a directory value with its closing separator, the one of the
+// host's form for a host path ('/' on POSIX), so that the names the program
+// puts after it read as one path in messages (an empty value stays empty).
+// False, with the field unchanged, when the result would not fit.
 bool store_directory(std::string_view word, std::string_view key, std::string& field) {
   std::string dir(word);
-  if (!dir.empty() && !ends_with_separator(dir)) dir += '\\';
+  if (!dir.empty() && !ends_with_separator(dir)) dir += directory_separator_for(dir);
   if (dir.size() > directory_limit) {
     warn_too_long(key);
     return false;

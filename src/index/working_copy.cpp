@@ -93,9 +93,17 @@ bool put_back(const std::string& backup, const std::string& target) {
   return true;
 }
 
-// Removes a backup left by a stopped run whose content is not needed; `why`
-// ends the message that says so.
-bool remove_left_backup(const std::string& backup, const std::string& why) {
+// Removes a backup left by a stopped run whose content is not needed, as
+// `target` holds what is to stay; `why` ends the message that says so. The
+// stopped run may not have flushed the target (another archiver's, or a
+// copy that stood in for the pack), so it is put on the disk first.
+bool remove_left_backup(const std::string& backup, const std::string& target, const std::string& why) {
+  std::string error;
+  if (!sync_path(target, &error) || !sync_directory_of(target, &error)) {
+    message("cannot flush " + error + "; " + backup + ", left by a run that was stopped, is kept and " + target +
+            " is skipped");
+    return false;
+  }
   if (!remove_or_say(backup)) return false;
   message("removed " + backup + ", left by a run that was stopped" + why);
   return true;
@@ -117,6 +125,12 @@ SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view fr
   return {SetAsideOutcome::AllTaken, ""};
 }
 
+// The working copy's bytes as they were made for the edit under way.
+std::optional<std::string>& unpacked_content() {
+  static std::optional<std::string> content;
+  return content;
+}
+
 std::string exit_status_text(int status) { return "exit status " + std::to_string(status); }
 
 // The first name NAME.001 to NAME.999 beside the file that is free, or empty.
@@ -135,11 +149,12 @@ bool settle_left_backup(std::string_view path) {
   std::string backup = backup_path(path);
   if (!exists_any(backup)) return true;
   if (!exists_any(path)) return put_back(backup, std::string(path));
-  if (same_bytes(backup, path)) return remove_left_backup(backup, " (the same content as " + std::string(path) + ")");
+  const std::string target(path);
+  if (same_bytes(backup, path)) return remove_left_backup(backup, target, " (the same content as " + target + ")");
   // A sound archive whose index member is an index file: the pack had
   // finished and the backup is the content from before the confirmed edit.
   ArchiveCheck check = check_archive_holds_index_file(path);
-  if (check.ok) return remove_left_backup(backup, " after its pack had stored " + std::string(path));
+  if (check.ok) return remove_left_backup(backup, target, " after its pack had stored " + target);
   // Otherwise the pack may not have finished: what it left is kept under a
   // visible name and the content from before comes back.
   std::string aside = free_name_beside(path);
@@ -418,6 +433,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     refusal = OpenRefusal::NotIndexFile;
   }
   if (made != Making::Made) return std::nullopt;
+  unpacked_content() = read_whole_file(working_copy_path(settings));
   fault_point("unpacked");
   auto stream = open_file(working_copy_path(settings), OpenMode::ReadWrite);
   if (!stream) message("cannot open the working copy " + last_file_error());
@@ -507,7 +523,8 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
     bool plain = has_index_magic(head);
     lzh_before = looks_like_lzh(head);
     bool linked = !plain && link_file(archive, backup);
-    if (!linked && !rename_file(archive, backup)) {
+    // Never onto a file that took the backup's name meanwhile.
+    if (!linked && !rename_file_new(archive, backup)) {
       keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
                 path);
       return false;
@@ -532,6 +549,14 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   int status = run.status;
   FileStamp after = stat_file(archive);
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
+  // An archive that still holds the bytes it held before was not written,
+  // whatever its time says (an archiver that rewrote what it read), unless
+  // the working copy is still what the unpack gave.
+  if (status == 0 && written && before.exists && after.size == before.size && same_bytes(archive, backup)) {
+    auto meant = read_whole_file(meant_in);
+    const std::optional<std::string>& made = unpacked_content();
+    if (!meant || !made || *meant != *made) written = false;
+  }
   // An LZH archive must hold what was meant to be stored, whatever the
   // archiver's exit status said.
   std::string stored_problem;
@@ -541,11 +566,14 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
                                : ArchiveCheck{false, "cannot read " + last_file_error()};
     if (!check.ok) stored_problem = check.problem;
   }
-  // The backup goes once the new archive is on the disk: veldmor-lzh has
-  // flushed what it wrote, another archiver may not have.
+  // The backup goes once the new archive is on the disk: veldmor-lzh run
+  // inside has flushed what it wrote and its directory; another archiver
+  // may not have (nor the archive's new name).
   if (status == 0 && written && stored_problem.empty() && have_backup && !run.own_archiver) {
     std::string error;
-    if (!sync_path(archive, &error)) stored_problem = "it could not be flushed to the disk: " + error;
+    if (!sync_path(archive, &error) || !sync_directory_of(archive, &error)) {
+      stored_problem = "it could not be flushed to the disk: " + error;
+    }
   }
 
   if (status == 0 && written && stored_problem.empty()) {

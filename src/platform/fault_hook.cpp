@@ -13,6 +13,8 @@ struct ArmedFault {
   long reached = 0;
 };
 
+FileStepWatcher watcher = nullptr;
+
 ArmedFault& armed() {
   static ArmedFault a{[] {
     auto text = get_environment("VELDMOR_FAULT");
@@ -41,6 +43,7 @@ std::optional<Fault> parse_fault(std::string_view text) {
     if (name == "TERM") fault.stop = FaultStop::Term;
     else if (name == "INT") fault.stop = FaultStop::Int;
     else if (name == "HUP") fault.stop = FaultStop::Hup;
+    else if (name == "FAIL") fault.stop = FaultStop::Fail;
     else if (name != "KILL") return std::nullopt;
   }
   return fault;
@@ -48,8 +51,19 @@ std::optional<Fault> parse_fault(std::string_view text) {
 
 void fault_point(std::string_view step) {
   ArmedFault& a = armed();
-  if (!a.fault || a.fault->step != step || ++a.reached != a.fault->count) return;
+  if (!a.fault || a.fault->stop == FaultStop::Fail || a.fault->step != step || ++a.reached != a.fault->count) return;
   stop_for_fault(a.fault->stop);
 }
+
+bool fault_refuses(std::string_view step) {
+  ArmedFault& a = armed();
+  return a.fault && a.fault->stop == FaultStop::Fail && a.fault->step == step && ++a.reached == a.fault->count;
+}
+
+void note_file_step(std::string_view step, std::string_view path, std::string_view to) {
+  if (watcher != nullptr) watcher(step, path, to);
+}
+
+void watch_file_steps(FileStepWatcher w) { watcher = w; }
 
 }  // namespace veldmor

@@ -28,6 +28,11 @@ namespace veldmor {
 // with no match at all stays as written.
 std::optional<std::string> host_path(std::string_view path);
 
+// The separator that ends the directory `dir` as it is written on this
+// host: on POSIX '/' for a host path and '\\' for a suite path (one with a
+// drive); on Windows '\\'.
+char directory_separator_for(std::string_view dir);
+
 // A host path that could also be read as the old PC's path, through
 // VELDMOR_DRIVES, has that second reading here (on Windows a path whose
 // drive the map holds): for a message when the host path names nothing.

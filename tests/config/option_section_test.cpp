@@ -157,7 +157,10 @@ TEST(OptionSection, KeysOfTheFirstLettersMToX) {
       {"TD C:\\WORK\\ ; work\n", [](auto& s) { s.work_dir = "C:\\WORK\\"; }},
       {"td\n", nothing},
       {"td ;x\n", nothing},
-      {"td 50%\n", [](auto& s) { s.work_dir = "50%\\"; }},
+      // A host path ends in the host's separator; one that has its own stays.
+      {"td 50%\n", [](auto& s) { s.work_dir = test::host_separators("50%/"); }},
+      {"td /srv/work\n", [](auto& s) { s.work_dir = "/srv/work" + test::host_separators("/"); }},
+      {"td /srv/work/\n", [](auto& s) { s.work_dir = "/srv/work/"; }},
       {"tm c\n", [](auto& s) { s.option_tm = 1; }},
       {"TM C\n", [](auto& s) { s.option_tm = 1; }},
       {"tm x\n", nothing},
@@ -369,7 +372,7 @@ TEST(OptionSection, ValuesTooLongForTheirFieldAreIgnoredWithAWarning) {
   read_body(s, "td " + std::string(48, 'D') + "\nsk 123456789\nto2 \"1234\"\nd1 " +
                    std::string(48, 'D') + "\\\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(s.work_dir, std::string(48, 'D') + "\\");
+  EXPECT_EQ(s.work_dir, test::host_separators(std::string(48, 'D') + "/"));
   EXPECT_EQ(s.option_d1, std::string(48, 'D') + "\\");
   EXPECT_EQ(s.option_sk, "123456789");
   EXPECT_EQ(s.option_to2, "1234");

@@ -16,6 +16,13 @@
 //   copy-skip N SRC DST      the same without SRC's first N bytes
 //   pack-marked SRC DST      writes "ARCHIVE\n" and SRC's bytes to .packing beside DST,
 //                            then renames it over DST
+//   flip PATH OFFSET         changes the byte at OFFSET (its length stays)
+//   rewrite PATH             writes the file's own bytes over it (a new time, the old content)
+//   run PROGRAM ARGS...      runs the program (a path) with the arguments; its failure
+//                            is this step's
+//   unpack-member SRC DST    writes SRC's bytes after "ARCHIVE\n", up to the other
+//                            member (other_member_mark) if it holds one, to DST
+//   pack-member SRC DST      pack-marked, keeping the other member of the DST there was
 //   record LOG               appends every argument, one a line, to LOG
 //   count-and-hold FILE N    when VELDMOR_FAULT is set: counts this start in FILE and,
 //                            when it is the Nth, waits while the starter lives (a minute at most)
@@ -37,12 +44,19 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string archive_mark = "ARCHIVE\n";
+// What separates the index file from another member in an archive of the
+// archivers' own form.
+const std::string other_member_mark = "\n--other member--\n";
 
 [[noreturn]] void fail(const std::string& what) {
   std::cerr << "fake archiver: " << what << "\n";
@@ -136,6 +150,23 @@ void go_quiet() {
 }
 
 void ignore_term() {}
+
+int run_program(const std::vector<std::string>& words) {
+  std::wstring line;
+  for (const std::string& word : words) line += (line.empty() ? L"\"" : L" \"") + host_path(word).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    fail("cannot start " + words[0]);
+  }
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 99;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
 #else
 fs::path own_path() {
   std::error_code ec;
@@ -162,7 +193,35 @@ void go_quiet() {
 }
 
 void ignore_term() { ::signal(SIGTERM, SIG_IGN); }
+
+int run_program(const std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) fail("cannot start " + words[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) fail("cannot wait for " + words[0]);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
 #endif
+
+// Writes `bytes` to .packing beside `target`, then renames it over `target`.
+void replace_through_temporary(const std::string& target_path, const std::string& bytes) {
+  fs::path target = host_path(target_path);
+  fs::path temporary = target.parent_path() / ".packing";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) fail("cannot write " + temporary.string());
+  }
+#ifdef _WIN32
+  bool renamed = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  bool renamed = std::rename(temporary.c_str(), target.c_str()) == 0;
+#endif
+  if (!renamed) fail("cannot rename over " + target_path);
+}
 
 std::string expand(const std::string& word, const std::vector<std::string>& args) {
   std::string out;
@@ -244,20 +303,37 @@ void run_step(const std::vector<std::string>& w, const std::vector<std::string>&
     write_file(w[3], bytes.substr(std::min(skip, bytes.size())));
   } else if (step == "pack-marked") {
     need(2);
-    fs::path target = host_path(w[2]);
-    fs::path temporary = target.parent_path() / ".packing";
-    {
-      std::string bytes = "ARCHIVE\n" + read_file(w[1]);
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (!out.flush()) fail("cannot write " + temporary.string());
+    replace_through_temporary(w[2], archive_mark + read_file(w[1]));
+  } else if (step == "pack-member") {
+    need(2);
+    std::string other;
+    std::error_code ec;
+    if (fs::exists(host_path(w[2]), ec)) {
+      std::string old = read_file(w[2]);
+      std::size_t at = old.find(other_member_mark);
+      if (at != std::string::npos) other = old.substr(at);
     }
-#ifdef _WIN32
-    bool renamed = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    bool renamed = std::rename(temporary.c_str(), target.c_str()) == 0;
-#endif
-    if (!renamed) fail("cannot rename over " + w[2]);
+    replace_through_temporary(w[2], archive_mark + read_file(w[1]) + other);
+  } else if (step == "unpack-member") {
+    need(2);
+    std::string bytes = read_file(w[1]);
+    if (bytes.rfind(archive_mark, 0) != 0) fail(w[1] + " is no archive");
+    std::size_t end = bytes.find(other_member_mark);
+    write_file(w[2], bytes.substr(archive_mark.size(), end == std::string::npos ? end : end - archive_mark.size()));
+  } else if (step == "flip") {
+    need(2);
+    std::string bytes = read_file(w[1]);
+    std::size_t at = static_cast<std::size_t>(std::atol(w[2].c_str()));
+    if (at >= bytes.size()) fail("no byte " + w[2] + " in " + w[1]);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+    write_file(w[1], bytes);
+  } else if (step == "rewrite") {
+    need(1);
+    write_file(w[1], read_file(w[1]));
+  } else if (step == "run") {
+    if (w.size() < 2) fail("step run takes a program");
+    int status = run_program(std::vector<std::string>(w.begin() + 1, w.end()));
+    if (status != 0) fail(w[1] + " ended with status " + std::to_string(status));
   } else if (step == "record") {
     need(1);
     std::string lines;

@@ -11,6 +11,7 @@
 #include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -247,6 +248,7 @@ bool delete_file(std::string_view path) {
     return false;
   }
   note_file_removed(*host);
+  note_file_step("remove", *host);
   return true;
 }
 
@@ -273,6 +275,7 @@ bool rename_file(std::string_view from, std::string_view to) {
     note_file_removed(*a);
     note_file_added(*b);
   }
+  note_file_step("rename", *a, *b);
   return true;
 }
 
@@ -303,6 +306,7 @@ bool rename_file_new(std::string_view from, std::string_view to) {
   }
   note_file_removed(*a);
   note_file_added(*b);
+  note_file_step("rename", *a, *b);
   return true;
 }
 
@@ -377,11 +381,16 @@ bool link_file(std::string_view from, std::string_view to) {
   if (!a) return false;
   auto b = resolve(to);
   if (!b) return false;
+  if (fault_refuses("link")) {
+    fail(to, "second names are refused (VELDMOR_FAULT)");
+    return false;
+  }
   if (::link(a->c_str(), b->c_str()) != 0) {
     fail_errno(to);
     return false;
   }
   note_file_added(*b);
+  note_file_step("link", *a, *b);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/file_failure.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -53,6 +54,7 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
 
 bool sync_file(DosFile& file, std::string* error) {
   if (::fsync(file.handle) != 0) return fail_errno(error, file.name);
+  note_file_step("sync", file.name);
   return true;
 }
 
@@ -83,6 +85,7 @@ bool sync_directory_of(std::string_view path, std::string* error) {
   bool ok = ::fsync(fd) == 0;
   if (!ok) fail_errno(error, path);
   ::close(fd);
+  if (ok) note_file_step("sync-dir", dir);
   return ok;
 }
 

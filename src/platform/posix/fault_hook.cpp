@@ -10,6 +10,7 @@ void stop_for_fault(FaultStop stop) {
     case FaultStop::Term: ::raise(SIGTERM); break;
     case FaultStop::Int: ::raise(SIGINT); break;
     case FaultStop::Hup: ::raise(SIGHUP); break;
+    case FaultStop::Fail: break;  // a step that fails stops nothing
   }
 }
 

@@ -330,6 +330,8 @@ std::string stored_name(std::string_view host) { return split_host_path(host).na
 
 std::optional<std::string> suite_reading_of(std::string_view) { return std::nullopt; }
 
+char directory_separator_for(std::string_view dir) { return starts_with_drive(dir) ? '\\' : '/'; }
+
 std::optional<std::string> host_path(std::string_view given) {
   std::string out;
   // A drive with a relative rest starts from the drive's current directory.

@@ -9,6 +9,7 @@
 #include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #include "platform/wide_file.h"
 #include "platform/wide_text.h"
@@ -302,6 +303,7 @@ bool delete_file(std::string_view path) {
     fail_last(path);
     return false;
   }
+  note_file_step("remove", target->host);
   return true;
 }
 
@@ -326,6 +328,7 @@ bool rename_file(std::string_view from, std::string_view to) {
     fail_last(from);
     return false;
   }
+  note_file_step("rename", a->host, b->host);
   if (!follow_hidden_name(*b, has_dot_name(a->host))) {
     fail_last(to);
     return false;
@@ -351,6 +354,7 @@ bool rename_file_new(std::string_view from, std::string_view to) {
     }
     return false;
   }
+  note_file_step("rename", a->host, b->host);
   if (!follow_hidden_name(*b, has_dot_name(a->host))) {
     fail_last(to);
     return false;

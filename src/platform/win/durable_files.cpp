@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/file_failure.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #include "platform/wide_file.h"
 #include "platform/wide_text.h"
@@ -59,6 +60,7 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
 
 bool sync_file(DosFile& file, std::string* error) {
   if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(file.handle))) return fail_last(error, file.name);
+  note_file_step("sync", file.name);
   return true;
 }
 
@@ -88,6 +90,7 @@ bool is_read_only_file(std::string_view path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Nothing to do: the layer's renames are written through (MOVEFILE_WRITE_THROUGH).
 bool sync_directory_of(std::string_view, std::string*) { return true; }
 
 std::optional<std::int64_t> modification_time(std::string_view path, std::string* error) {

@@ -49,6 +49,8 @@ std::string onto_root(std::string_view given, std::string root) {
 
 }  // namespace
 
+char directory_separator_for(std::string_view) { return '\\'; }
+
 std::optional<std::string> host_path(std::string_view path) {
   if (!in_suite_directory(path)) return std::string(path);
   auto root = mapped_drive_root(path[0]);
