@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "index/archived_site.h"
 #include "index/index_editor.h"
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
@@ -23,6 +24,7 @@
 #include "lzh/lzh_reader.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #ifndef _WIN32
 #include "support/child_run.h"
@@ -998,6 +1000,235 @@ TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
 
 namespace veldmor {
 namespace {
+
+// The flushes, renames and removals of the layer, as the fault hook tells
+// them, each with the bare names of its paths.
+struct FileStep {
+  std::string step, name, to;
+};
+std::vector<FileStep> file_steps;
+
+std::string bare_name(std::string_view path) {
+  std::size_t at = path.find_last_of("/\\");
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+struct WatchedFileSteps {
+  WatchedFileSteps() {
+    file_steps.clear();
+    watch_file_steps([](std::string_view step, std::string_view path, std::string_view to) {
+      file_steps.push_back({std::string(step), bare_name(path), to.empty() ? "" : bare_name(to)});
+    });
+  }
+  ~WatchedFileSteps() { watch_file_steps(nullptr); }
+  WatchedFileSteps(const WatchedFileSteps&) = delete;
+  WatchedFileSteps& operator=(const WatchedFileSteps&) = delete;
+
+  // Where the first step of this kind on this name (and, for a rename,
+  // onto `to`) comes, from `after` on; -1 when none does.
+  static long at(const std::string& step, const std::string& name, const std::string& to = "", long after = 0) {
+    for (std::size_t i = static_cast<std::size_t>(after); i < file_steps.size(); ++i) {
+      const FileStep& f = file_steps[i];
+      bool name_fits = name.back() == '*' ? f.name.starts_with(name.substr(0, name.size() - 1)) : f.name == name;
+      if (f.step == step && name_fits && f.to == to) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  static std::string all() {
+    std::string text;
+    for (const FileStep& f : file_steps) text += f.step + " " + f.name + (f.to.empty() ? "" : " " + f.to) + "\n";
+    return text;
+  }
+};
+
+// A power loss may keep any of the steps that are not yet on the disk: the
+// backup, which holds the content from before, goes only once what replaces
+// it is there, flushed and (POSIX) with its directory flushed after the
+// rename. Our archiver run inside does that itself; after another one,
+// whose flushes veldmor cannot see, veldmor does it; and so does the next
+// run before it removes a backup left beside a finished pack.
+TEST_F(ArchivedIndex, WhatReplacesTheBackupIsOnTheDiskBeforeTheBackupGoes) {
+  test::write_fake_archiver(bin + "/otherpack", "run " + veldmor_lzh + " a $1 $2\n");
+  const std::string backup_name = ".ABCD_3.IDX.veldmor-backup";
+  struct Case {
+    std::string name;
+    bool archive_before;
+    std::string pack;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"our archiver inside", true, good_pack + " $z $f", true},
+      {"our archiver inside, a plain file before", false, good_pack + " $z $f", true},
+      {"another archiver", true, "otherpack $z $f", false},
+      {"another archiver, a plain file before", false, "otherpack $z $f", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(test::fs_path(log));
+    test::make_dir(log);
+    if (c.archive_before) {
+      make_archive(target, original, dir);
+    } else {
+      write_bytes(target, original);
+    }
+    settings.pack_template = c.pack;
+    bool ok = false;
+    std::string err;
+    {
+      WatchedFileSteps watched;
+      err = captured_stderr_of([&] { ok = edit(12); });
+      const long removed = watched.at("remove", backup_name);
+      ASSERT_GE(removed, 0) << watched.all();
+      long renamed = -1;
+      if (c.inside) {
+        // The new archive is flushed under its temporary name, renamed into
+        // place, then its directory is flushed.
+        const long flushed = watched.at("sync", ".veldmor-lzh-*");
+        ASSERT_GE(flushed, 0) << watched.all();
+        renamed = watched.at("rename", file_steps[static_cast<std::size_t>(flushed)].name, "ABCD_3.IDX", flushed);
+        EXPECT_GT(renamed, flushed) << watched.all();
+      } else {
+        const long flushed = watched.at("sync", "ABCD_3.IDX");
+        EXPECT_GE(flushed, 0) << watched.all();
+        EXPECT_LT(flushed, removed) << watched.all();
+        renamed = flushed;
+      }
+#ifndef _WIN32
+      const long dir_flushed = watched.at("sync-dir", "log", "", renamed);
+      EXPECT_GT(dir_flushed, renamed) << watched.all();
+      EXPECT_LT(dir_flushed, removed) << watched.all();
+#endif
+      EXPECT_LT(renamed, removed) << watched.all();
+    }
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(archive_content(target), edited);
+    EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  }
+
+  // A backup left beside the archive of a finished pack.
+  make_archive(target, original, dir);
+  make_archive(backup(), index_file("before"), dir);
+  forget_directory_cache();
+  settings.pack_template = good_pack + " $z $f";
+  WatchedFileSteps watched;
+  std::string err = captured_stderr_of([&] { EXPECT_TRUE(edit(13)); });
+  EXPECT_NE(err.find("removed " + backup()), std::string::npos) << err;
+  const long removed = watched.at("remove", backup_name);
+  const long flushed = watched.at("sync", "ABCD_3.IDX");
+  ASSERT_GE(removed, 0) << watched.all();
+  EXPECT_GE(flushed, 0) << watched.all();
+  EXPECT_LT(flushed, removed) << watched.all();
+#ifndef _WIN32
+  const long dir_flushed = watched.at("sync-dir", "log");
+  EXPECT_GE(dir_flushed, 0) << watched.all();
+  EXPECT_LT(dir_flushed, removed) << watched.all();
+#endif
+}
+
+// A file that took the backup's name while the dialogue ran is the user's:
+// the pack does not start, and the file, the target and the edit are kept.
+TEST_F(ArchivedIndex, FileThatAppearsAtTheBackupNameIsNotOverwritten) {
+  for (bool archive_before : {true, false}) {
+    SCOPED_TRACE(archive_before ? "archive before" : "plain before");
+    std::filesystem::remove_all(test::fs_path(log));
+    std::filesystem::remove_all(test::fs_path(work));
+    test::make_dir(log);
+    test::make_dir(work);
+    if (archive_before) {
+      make_archive(target, original, dir);
+    } else {
+      write_bytes(target, original);
+    }
+    const std::string before = read_bytes(target);
+    auto stream = open_index_file(settings, target);
+    ASSERT_TRUE(stream);
+    write_bytes(backup(), "a file of the user's");
+    auto [ok, err] = set_room_and_close(settings, *stream, target, 12);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_bytes(backup()), "a file of the user's");
+    EXPECT_EQ(read_bytes(target), before);
+    EXPECT_EQ(read_bytes(aside(1)), edited);
+    EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
+    EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
+  }
+}
+
+// Whole runs with archivers that lie: each exits 0, but what it left does
+// not hold the confirmed edit. The pack has failed: the run ends with code
+// 2, the target keeps its content, and the clean edit is set aside (named
+// in the host's form). The LZH targets are unpacked and packed by our
+// archiver, run from another program (so after whatever that did first);
+// the others are archives of the fake archivers' own form.
+TEST(LyingArchiver, PackThatExitsZeroWithoutStoringTheEditFails) {
+  const std::string original = test::tagged_index_file("A");
+  const std::string edit = test::with_room_number(original, 12);
+  const std::string run_lzh = "run " + veldmor_lzh + " ";
+  struct Case {
+    std::string name;
+    bool lzh;
+    std::string pack;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"overwrites its input with other bytes and stores them", true, "write $2 other bytes\n" + run_lzh + "a $1 $2\n",
+       "holds 11 bytes, the working copy " + std::to_string(edit.size())},
+      {"changes one byte of its input and stores it", true, "flip $2 60\n" + run_lzh + "a $1 $2\n", "CRC-16"},
+      {"writes nothing", false, "exit 0\n", "the archive was not written"},
+      {"rewrites the old content", false, "sleep 20\nrewrite $1\n", "the archive was not written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ArchivedSite site;
+    if (c.lzh) {
+      const std::string made = site.root / "made";
+      test::make_dir(made);
+      test::write_bytes(made + "/QORVIND.$$$", original);
+      ASSERT_EQ(test::run_lzh({"a", "A.LZH", "QORVIND.$$$"}, made).exit_code, 0);
+      test::write_bytes(site.log + "/A.IDX", read_bytes(made + "/A.LZH"));
+      site.write_archiver("unpack", run_lzh + "e $1 $2\n");
+    } else {
+      site.put_archive("A.IDX", original);
+    }
+    site.write_archiver("pack", c.pack);
+    const std::string before = read_bytes(site.log + "/A.IDX");
+    test::RunResult r = site.run({"A.IDX"}, test::room_answers(12));
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find("the pack command failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("A.IDX keeps its content from before"), std::string::npos) << r.err;
+    const std::string kept = site.work + "/QORVIND.001";
+#ifdef _WIN32
+    EXPECT_NE(r.err.find("kept as " + site.work + "\\QORVIND.001"), std::string::npos) << r.err;
+#else
+    EXPECT_NE(r.err.find("kept as " + kept + "\n"), std::string::npos) << r.err;
+#endif
+    EXPECT_EQ(read_bytes(site.log + "/A.IDX"), before);
+    EXPECT_EQ(read_bytes(kept), edit);
+    EXPECT_EQ(site.files_in(site.work), (std::map<std::string, std::string>{{"QORVIND.001", edit}}));
+    EXPECT_EQ(site.files_in(site.log).size(), 1u);
+  }
+}
+
+// Where the file system gives no second names (injected here; Windows
+// gives none), the archive is moved to its backup and a copy of it is put
+// back for the pack to update: an archive of the fake archivers' form with
+// a second member keeps it.
+TEST(LyingArchiver, PackIntoACopyKeepsTheArchivesOtherMember) {
+  const std::string original = test::tagged_index_file("A");
+  const std::string other = "\n--other member--\nthe other member's bytes";
+  for (const char* fault : {"", "link:1:FAIL"}) {
+    SCOPED_TRACE(fault);
+    test::ArchivedSite site;
+    site.write_archiver("unpack", "unpack-member $1 $2QORVIND.$$$\n");
+    site.write_archiver("pack", "pack-member $2 $1\n");
+    test::write_bytes(site.log + "/A.IDX", "ARCHIVE\n" + original + other);
+    test::RunResult r = site.run({"A.IDX"}, test::room_answers(12), {{"VELDMOR_FAULT", std::string(fault)}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_bytes(site.log + "/A.IDX"), "ARCHIVE\n" + test::with_room_number(original, 12) + other);
+    EXPECT_EQ(site.files_in(site.log).size(), 1u);
+    EXPECT_EQ(site.files_in(site.work).size(), 0u);
+  }
+}
 
 TEST_F(ArchivedIndex, ReadOnlyTargetIsNotTakenSinceThePackRewritesIt) {
   write_bytes(target, original);

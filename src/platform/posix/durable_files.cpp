@@ -85,7 +85,7 @@ bool sync_directory_of(std::string_view path, std::string* error) {
   bool ok = ::fsync(fd) == 0;
   if (!ok) fail_errno(error, path);
   ::close(fd);
-  if (ok) note_file_step("sync-dir", dir);
+  if (ok) note_file_step("sync-dir", dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir);
   return ok;
 }
 
