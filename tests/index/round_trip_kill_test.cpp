@@ -134,5 +134,49 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A stopped pack can leave the working copy and the copy kept for the pack
+// with different bytes (an archiver that spoiled its input): the next run
+// that makes a working copy, to edit or to list, keeps both under set-aside
+// names.
+TEST(NextRun, LeftWorkingCopyAndKeepCopyOfOtherBytesBothSurvive) {
+  const std::string left = with_room_number(orig_a, 7);
+  const std::string kept = with_room_number(orig_a, 8);
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing ? "a listing" : "an edit");
+    ArchivedSite site;
+    site.put_archive("A.IDX", orig_a);
+    test::write_bytes(site.work + "/QORVIND.$$$", left);
+    test::write_bytes(site.work + "/.QORVIND.$$$.veldmor-keep", kept);
+    test::RunResult r = listing ? site.run({"--list", "A.IDX"}) : site.run({"A.IDX"}, room_answers(12));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(site.index_at("A.IDX"), listing ? orig_a : edit_a);
+    auto files = site.files_in(site.work);
+    ASSERT_EQ(files.size(), 2u) << r.err;
+    EXPECT_EQ(files.count("QORVIND.001") + files.count("QORVIND.002"), 2u) << r.err;
+    EXPECT_TRUE((files["QORVIND.001"] == left && files["QORVIND.002"] == kept) ||
+                (files["QORVIND.001"] == kept && files["QORVIND.002"] == left))
+        << r.err;
+  }
+}
+
+// A listing writes nothing: a backup whose target is missing stays for the
+// next edit to put back, and the temporaries of stopped runs stay too.
+TEST(NextRun, ListingPutsBackNoBackupAndRemovesNoTemporary) {
+  ArchivedSite site;
+  site.put_archive("A.IDX", orig_a);
+  test::write_bytes(site.log + "/.B.IDX.veldmor-backup", "ARCHIVE\n" + orig_b);
+  for (const std::string& dir : {site.log, site.work}) {
+    test::write_bytes(dir + "/.veldmor-copy-Ab12Cd", "part of a copy");
+    test::write_bytes(dir + "/.veldmor-lzh-Qr56St", "part of an archive");
+  }
+  const auto log_before = site.files_in(site.log);
+  const auto work_before = site.files_in(site.work);
+  test::RunResult r = site.run({"--list", "*.IDX"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("A.IDX"), std::string::npos) << r.out;
+  EXPECT_EQ(site.files_in(site.log), log_before);
+  EXPECT_EQ(site.files_in(site.work), work_before);
+}
+
 }  // namespace
 }  // namespace veldmor

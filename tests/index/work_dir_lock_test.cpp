@@ -91,7 +91,7 @@ TEST(WorkDirLock, ArchiverOfAKilledRunKeepsTheNextRunOutUntilItEnds) {
     if (c.second_exit == 1) {
       // The archiver holds the locks of the work directory and of the log
       // directory; the message names the one met first.
-      bool named = next.err.find("the work directory " + site.work + "\\ is in use") != std::string::npos ||
+      bool named = next.err.find("the work directory " + site.work + "/ is in use") != std::string::npos ||
                    next.err.find("the directory " + site.log + " (the current directory) is in use") !=
                        std::string::npos;
       EXPECT_TRUE(named) << next.err;

@@ -810,6 +810,16 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   // end may only change a distance to another copy of the same bytes).
   const LzhMember stored_member = list_lzh_archive(stored_archive).members.at(0);
   flipped[stored_member.header_offset + stored_member.header_size + 3] ^= 0x10;
+  // Two sound members, the first an index file, neither named QORVIND.$$$:
+  // no pack of the round trip leaves that.
+  const std::string two_dir = dir / "two";
+  test::make_dir(two_dir);
+  write_bytes(two_dir + "/A.IDX", stored);
+  write_bytes(two_dir + "/B.TXT", "another file");
+  test::RunOptions in_two;
+  in_two.cwd = two_dir;
+  ASSERT_EQ(test::run_program(veldmor_lzh, {"a", "TWO.LZH", "A.IDX", "B.TXT"}, in_two).exit_code, 0);
+  const std::string two_members = read_bytes(two_dir + "/TWO.LZH");
   struct Case {
     std::string name;
     std::string at_target;
@@ -822,6 +832,7 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
       {"a cut-short archive", stored_archive.substr(0, stored_archive.size() / 2), false},
       {"an archive without an index file", foreign_archive, false},
       {"not an archive at all", "garbage", false},
+      {"two members, neither named QORVIND.$$$", two_members, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
