@@ -42,13 +42,14 @@ std::optional<Fault> parse_fault(std::string_view text);
 // The host's part: stops this process as `stop` asks.
 void stop_for_fault(FaultStop stop);
 
-// File steps that the layer reports once done, with the paths it used (`to` is
+// File steps that the layer reports, with the paths it used (`to` is
 // empty but for "rename" and "link"):
 //   "sync"      a file's data flushed to the disk
 //   "sync-dir"  a directory flushed, so that the renames into it are on the disk
 //   "rename"    FROM renamed to TO (replacing a file there, or never, as asked)
 //   "remove"    a file removed
 //   "link"      the second name TO given to the file FROM
+//   "lock-opened"  a directory's lock file opened, not yet locked
 void note_file_step(std::string_view step, std::string_view path, std::string_view to = {});
 
 // Whether this try of the file step should fail, as "STEP:N:FAIL" asks

@@ -4,6 +4,7 @@
 #include "platform/dir_lock.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 #ifndef _WIN32
@@ -14,6 +15,7 @@
 #endif
 
 #include "platform/command.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #include "support/test_support.h"
 
@@ -51,6 +53,41 @@ TEST(DirLock, OneHolderAtATimeAndTheLockFileGoesWithTheRelease) {
   release_directory_lock(prefix, waited.lock);
   EXPECT_FALSE(test::file_exists(dir / ".veldmor-lock"));
   EXPECT_EQ(waited.lock.handle, -1);
+}
+
+// Another run removes the lock file and makes it again, taking the lock
+// of the new one, between this run's open and its lock (here at the hook's
+// step, once): this run must not hold the old file as the lock.
+std::string raced_lock_prefix;
+DirLockResult raced_lock_inner;
+bool raced_lock_done = false;
+
+TEST(DirLock, LockFileMadeAgainBetweenTheOpenAndTheLockIsNotHeldTwice) {
+  test::TempDir dir;
+  raced_lock_prefix = dir.path + "/";
+  raced_lock_done = false;
+  watch_file_steps([](std::string_view step, std::string_view, std::string_view) {
+    if (step != "lock-opened" || raced_lock_done) return;
+    raced_lock_done = true;
+    std::error_code ec;
+    std::filesystem::remove(test::fs_path(raced_lock_prefix + ".veldmor-lock"), ec);
+    raced_lock_inner = lock_directory(raced_lock_prefix, 0);
+  });
+  DirLockResult outer = lock_directory(raced_lock_prefix, 0);
+  watch_file_steps(nullptr);
+  ASSERT_TRUE(raced_lock_done);
+#ifndef _WIN32
+  // Windows keeps a removed file's name while it is open: there the other
+  // run cannot make it again, and this one takes the lock.
+  ASSERT_EQ(raced_lock_inner.outcome, DirLockOutcome::Held) << raced_lock_inner.error;
+#endif
+  if (raced_lock_inner.outcome == DirLockOutcome::Held) {
+    EXPECT_EQ(outer.outcome, DirLockOutcome::Taken);
+    release_directory_lock(raced_lock_prefix, raced_lock_inner.lock);
+  } else {
+    EXPECT_EQ(outer.outcome, DirLockOutcome::Held) << outer.error;
+  }
+  if (outer.outcome == DirLockOutcome::Held) release_directory_lock(raced_lock_prefix, outer.lock);
 }
 
 TEST(DirLock, DirectoryWithoutRoomForALockFileOrABadLockFile) {

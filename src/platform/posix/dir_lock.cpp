@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/drive_map.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -49,6 +50,9 @@ DirLockResult try_directory_lock(const std::string& path) {
       ::close(fd);
       return dir_lock_failure(path, S_ISREG(held.st_mode) ? std::strerror(err) : "is not a regular file");
     }
+    // Between the open and the lock another run may remove the file and
+    // make it again: the check after the lock finds that out.
+    note_file_step("lock-opened", *host);
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The lock counts only on the file that the name still gives.
       struct stat named {};

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/drive_map.h"
+#include "platform/fault_hook.h"
 #include "platform/host_path.h"
 #include "platform/wide_text.h"
 
@@ -74,6 +75,9 @@ DirLockResult try_directory_lock(const std::string& path) {
       ::CloseHandle(h);
       return dir_lock_failure(path, "is not a regular file");
     }
+    // Between the open and the lock another run may remove the file and
+    // make it again: the check after the lock finds that out.
+    note_file_step("lock-opened", *host);
     OVERLAPPED whole{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
       // The lock counts only on the file that the name still gives.
