@@ -1,6 +1,7 @@
 #include "platform/host_path.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +16,16 @@ namespace {
 
 using test::ScopedEnv;
 
+// Names are looked up without regard to case, so every path here lies in
+// the test's own directory: relative ones from a current directory in it
+// whose parent holds nothing else (a parent with an "x" would turn
+// "..\\X." into "../x").
 TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
   test::TempDir tmp;
+  test::make_dir(tmp / "here");
+  const std::string old_cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir((tmp / "here").c_str()), 0);
+  forget_directory_cache();
   ScopedEnv drives("VELDMOR_DRIVES", "c=" + tmp / "c" + ";D=" + tmp / "d/" + ";;junk;E=");
   struct Case { std::string path, host; };
   const Case cases[] = {
@@ -27,7 +36,7 @@ TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
       {"C:\\", tmp / "c/"},
       {"LOG\\A.IDX", "LOG/A.IDX"},
       {"QORVIND.$$$", "QORVIND.$$$"},
-      {"/srv/qorv\\LOG/", "/srv/qorv/LOG/"},
+      {tmp / "srv/qorv\\LOG/", tmp / "srv/qorv/LOG/"},
       // 0x95 0x5C is one double-byte character: its 0x5C stays.
       {"LOG\\\x95\\X", "LOG/\x95\\X"},
       // "ABC." names ABC; not so with another dot or in a directory part.
@@ -39,9 +48,13 @@ TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
   };
   for (const auto& c : cases) {
     auto host = host_path(c.path);
-    ASSERT_TRUE(host.has_value()) << c.path;
-    EXPECT_EQ(*host, c.host) << c.path;
+    EXPECT_TRUE(host.has_value()) << c.path;
+    if (host) {
+      EXPECT_EQ(*host, c.host) << c.path;
+    }
   }
+  ASSERT_EQ(::chdir(old_cwd.c_str()), 0);
+  forget_directory_cache();
 }
 
 TEST(HostPath, AnUnmappedDriveNamesNoFileAndIsReportedOncePerDrive) {
