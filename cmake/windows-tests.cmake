@@ -81,7 +81,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
   ArchiverCommand.* ArchivedIndex.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
-  LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LzhCrc16.* LzhMemberBytes.*
+  LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*
   BadInput.ConfigurationFiles BadInput.CraftDatCutAtManyOffsets BadInput.HeaderTextFieldsWithoutNul

@@ -1141,6 +1141,7 @@ TEST_F(ArchivedIndex, WhatReplacesTheBackupIsOnTheDiskBeforeTheBackupGoes) {
 TEST_F(ArchivedIndex, FileThatAppearsAtTheBackupNameIsNotOverwritten) {
   for (bool archive_before : {true, false}) {
     SCOPED_TRACE(archive_before ? "archive before" : "plain before");
+    release_work_dir();  // Windows removes no file that is held open
     std::filesystem::remove_all(test::fs_path(log));
     std::filesystem::remove_all(test::fs_path(work));
     test::make_dir(log);
