@@ -129,35 +129,41 @@ TEST(RunLocks, ListingWaitsForTheRunAndListsItsEdit) {
 
 // A listing of the same installation started while an edit holds its
 // working copy (made, the dialogue not yet begun) does not touch that
-// working copy, although it lists a file of another directory: it waits
-// for the edit or gives up, and the edit is stored.
+// working copy, whether it lists the file being edited or a file of
+// another directory (where the work directory's lock alone keeps it out):
+// it waits for the edit or gives up, and the edit is stored.
 TEST(RunLocks, ListingWhileAnEditHoldsItsWorkingCopyLeavesItAlone) {
-  ArchivedSite site;
-  site.put_archive("A.IDX", orig_a);
-  const std::string other = site.root / "other";
-  test::make_dir(other);
-  test::write_bytes(other + "/P.IDX", "ARCHIVE\n" + orig_p);
-  const std::string hold = site.root / "hold";
-  site.write_archiver("unpack", test::unpack_steps + "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " +
-                                    hold + ".go 100\n");
-  auto edit = std::async(std::launch::async,
-                         [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
-  ASSERT_TRUE(wait_for_file(hold + ".started"));
-  ASSERT_TRUE(test::file_exists(site.work + "/QORVIND.$$$"));
-  auto listing = std::async(std::launch::async, [&] { return site.run({"--list", other + "/P.IDX"}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  test::write_bytes(hold + ".go", "");
-  test::RunResult edited = edit.get();
-  EXPECT_EQ(edited.exit_code, 0) << edited.err;
-  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
-  test::RunResult listed = listing.get();
-  if (listed.exit_code == 0) {
-    EXPECT_NE(listed.out.find("P.IDX\tFTEST\t3\t"), std::string::npos) << listed.out;
-  } else {
-    EXPECT_EQ(listed.exit_code, 1) << listed.err;
-    EXPECT_NE(listed.err.find(" is in use"), std::string::npos) << listed.err;
+  for (bool same_file : {true, false}) {
+    SCOPED_TRACE(same_file ? "the same file" : "a file of another directory");
+    ArchivedSite site;
+    site.put_archive("A.IDX", orig_a);
+    const std::string other = site.root / "other";
+    test::make_dir(other);
+    test::write_bytes(other + "/P.IDX", "ARCHIVE\n" + orig_p);
+    const std::string hold = site.root / "hold";
+    site.write_archiver("unpack", test::unpack_steps + "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " +
+                                      hold + ".go 100\n");
+    auto edit = std::async(std::launch::async,
+                           [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
+    ASSERT_TRUE(wait_for_file(hold + ".started"));
+    ASSERT_TRUE(test::file_exists(site.work + "/QORVIND.$$$"));
+    const std::string listed_file = same_file ? "A.IDX" : other + "/P.IDX";
+    auto listing = std::async(std::launch::async, [&] { return site.run({"--list", listed_file}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    test::write_bytes(hold + ".go", "");
+    test::RunResult edited = edit.get();
+    EXPECT_EQ(edited.exit_code, 0) << edited.err;
+    EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
+    test::RunResult listed = listing.get();
+    if (listed.exit_code == 0) {
+      EXPECT_NE(listed.out.find(same_file ? "A.IDX\tFTEST\t12\t" : "P.IDX\tFTEST\t3\t"), std::string::npos)
+          << listed.out;
+    } else {
+      EXPECT_EQ(listed.exit_code, 1) << listed.err;
+      EXPECT_NE(listed.err.find(" is in use"), std::string::npos) << listed.err;
+    }
+    EXPECT_EQ(site.files_in(site.work), Files{});
   }
-  EXPECT_EQ(site.files_in(site.work), Files{});
 }
 
 // Runs that want each other's directories never wait on each other in a
