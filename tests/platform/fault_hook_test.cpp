@@ -18,6 +18,7 @@ TEST(FaultHook, ReadsStepCountAndStop) {
       {"backup:2:TERM", "backup", 2, FaultStop::Term},
       {"edited:3:INT", "edited", 3, FaultStop::Int},
       {"cleanup:1:HUP", "cleanup", 1, FaultStop::Hup},
+      {"link:2:FAIL", "link", 2, FaultStop::Fail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -31,7 +32,7 @@ TEST(FaultHook, ReadsStepCountAndStop) {
 
 TEST(FaultHook, AnyOtherFormAsksForNothing) {
   for (const char* text : {"", "packed", ":1", "packed:", "packed:0", "packed:-1", "packed:1x",
-                           "packed:99999999999", "packed:1:", "packed:1:QUIT", "packed:1:term",
+                           "packed:99999999999", "packed:1:", "packed:1:QUIT", "packed:1:term", "link:1:fail",
                            "packed:1:TERM:2"}) {
     EXPECT_FALSE(parse_fault(text)) << text;
   }
