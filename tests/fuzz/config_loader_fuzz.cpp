@@ -16,7 +16,8 @@ void check_limit(const std::string& field, std::size_t limit, const char* what) 
 
 void check_directory(const std::string& dir, const char* what) {
   check_limit(dir, 49, what);
-  fuzz::check(dir.empty() || dir.back() == '\\', what);
+  // Closed by a separator: '\\', or '/' where the host writes it so.
+  fuzz::check(dir.empty() || dir.back() == '\\' || dir.back() == '/', what);
 }
 
 // The patterns of [MES_MAX], [APPLY] and [HPATIO] match against the target
