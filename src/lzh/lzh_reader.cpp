@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <lhasa.h>
 
@@ -154,6 +156,15 @@ std::string stored_directory(std::string_view data) {
   return dir;
 }
 
+// A name field's bytes: an Amiga archiver stores the file's comment after
+// a NUL, and the name is what comes before it.
+std::string_view name_before_comment(std::string_view field, LzhMember& m) {
+  std::size_t nul = field.find('\0');
+  if (nul == std::string_view::npos) return field;
+  m.comment = std::string(field.substr(nul + 1));
+  return field.substr(0, nul);
+}
+
 // Name, directory and times from the header's own bytes: lhasa changes the
 // case of some names, and the bytes are what an update must compare.
 void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
@@ -162,7 +173,8 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
     std::size_t n = static_cast<unsigned char>(raw[21]);
     if (22 + n > raw.size()) return;
     m.dos_time = get32(raw, 15);
-    split_stored_name(raw.substr(22, n), m.directory, m.name);
+    m.stored_name = std::string(raw.substr(22, n));
+    split_stored_name(name_before_comment(raw.substr(22, n), m), m.directory, m.name);
     if (level == 0) return;
   } else if (level == 2) {
     if (raw.size() < 26) return;
@@ -197,15 +209,29 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
   }
   if (has_dir) {
     m.directory = stored_directory(ext_dir);
+    m.stored_directory = ext_dir;
   } else if (level == 2) {
     m.directory.clear();
   }
   if (has_name) {
     m.name.clear();
-    split_stored_name(ext_name, m.directory, m.name);
+    m.comment.clear();
+    m.stored_name = ext_name;
+    split_stored_name(name_before_comment(ext_name, m), m.directory, m.name);
   } else if (level == 2) {
     m.name.clear();
   }
+}
+
+// A directory stored as "DIR/" (a directory entry, or an empty member of
+// that name) is named after its last part, in the directory above.
+void name_directory_entry(LzhMember& m) {
+  if (!m.name.empty() || m.directory.empty()) return;
+  if (!m.is_directory && (m.original_size != 0 || m.packed_size != 0)) return;
+  m.is_directory = true;
+  std::size_t slash = m.directory.rfind('/');
+  m.name = slash == std::string::npos ? m.directory : m.directory.substr(slash + 1);
+  m.directory = slash == std::string::npos ? std::string() : m.directory.substr(0, slash);
 }
 
 bool is_directory_method(std::string_view method) { return method == "-lhd-"; }
@@ -318,6 +344,38 @@ std::uint16_t lzh_crc16(std::string_view bytes, std::uint16_t crc) {
 
 namespace {
 
+// A level-0 directory entry ("-lhd-") at `at`, which lhasa does not take
+// when its name has no '/' at the end (as Unix and OS-9 archivers wrote
+// them): the header's checksum must hold.
+std::optional<LzhMember> level0_directory_entry(Source& source, std::uint64_t at) {
+  char bytes[2 + 255];
+  source.pos = at;
+  std::size_t got = source_read(source, bytes, sizeof bytes);
+  std::string_view raw(bytes, got);
+  if (got < 24) return std::nullopt;
+  std::size_t size = 2 + static_cast<unsigned char>(raw[0]);
+  if (size > got || raw.substr(2, 5) != "-lhd-" || raw[20] != 0) return std::nullopt;
+  std::size_t name_size = static_cast<unsigned char>(raw[21]);
+  if (22 + name_size + 2 > size) return std::nullopt;
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < size; ++i) sum += static_cast<unsigned char>(raw[i]);
+  if ((sum & 0xFF) != static_cast<unsigned char>(raw[1])) return std::nullopt;
+  raw = raw.substr(0, size);
+  LzhMember m;
+  m.method = "-lhd-";
+  m.is_directory = true;
+  m.packed_size = get32(raw, 7);
+  m.original_size = get32(raw, 11);
+  m.crc = static_cast<std::uint16_t>(get16(raw, 22 + name_size));
+  if (size > 24 + name_size) m.os_id = raw[24 + name_size];  // the extended area's OS byte
+  m.header_offset = at;
+  m.header_size = size;
+  read_raw_fields(raw, 0, m);
+  if (m.name.empty() && m.directory.empty()) return std::nullopt;
+  name_directory_entry(m);
+  return m;
+}
+
 LzhArchive list_source(Source& source) {
   LzhArchive archive;
   char first[32];
@@ -331,80 +389,100 @@ LzhArchive list_source(Source& source) {
     archive.error = "not an LZH archive (it does not begin with a member header)";
     return archive;
   }
-  LHAInputStream* input = lha_input_stream_new(&source_stream_type, &source);
-  if (input == nullptr) {
-    archive.error = "out of memory";
-    return archive;
-  }
-  LHAReader* reader = lha_reader_new(input);
-  if (reader == nullptr) {
-    lha_input_stream_free(input);
-    archive.error = "out of memory";
-    return archive;
-  }
-  lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
   std::uint64_t expected = 0;  // where the next header must start
   bool ok = true;
-  while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-    if (source.pos < h->raw_data_len || source.pos - h->raw_data_len != expected) {
-      archive.error = "damaged: the member at offset " + std::to_string(expected) + " is unreadable";
-      ok = false;
-      break;
+  // lhasa reads the members from `expected` on; where it stops, the archive
+  // ends, or a directory entry that it does not take is passed over and it
+  // reads on from the next member.
+  while (ok) {
+    source.pos = expected;
+    LHAInputStream* input = lha_input_stream_new(&source_stream_type, &source);
+    LHAReader* reader = input == nullptr ? nullptr : lha_reader_new(input);
+    if (reader == nullptr) {
+      if (input != nullptr) lha_input_stream_free(input);
+      archive.error = "out of memory";
+      return archive;
     }
-    LzhMember m;
-    m.method = std::string(h->compress_method, strnlen(h->compress_method, sizeof h->compress_method));
-    m.header_level = h->header_level;
-    m.packed_size = h->compressed_length;
-    m.original_size = h->length;
-    m.crc = h->crc;
-    m.is_directory = is_directory_method(m.method);
-    m.header_offset = expected;
-    m.header_size = h->raw_data_len;
-    std::string_view raw(reinterpret_cast<const char*>(h->raw_data), h->raw_data_len);
-    if (m.header_level <= 2) {
-      read_raw_fields(raw, m.header_level, m);
-    } else {
-      if (h->filename) m.name = h->filename;
-      if (h->path) m.directory = h->path;
-      while (!m.directory.empty() && m.directory.back() == '/') m.directory.pop_back();
-      m.unix_time = h->timestamp;
-    }
-    std::uint64_t data_at = m.header_offset + m.header_size;
-    if (m.packed_size > source.size - data_at) {
-      archive.error = "damaged: the data of member " + lzh_member_path(m) + " is cut short";
+    lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
+    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
+      if (source.pos < h->raw_data_len || source.pos - h->raw_data_len != expected) {
+        archive.error = "damaged: the member at offset " + std::to_string(expected) + " is unreadable";
+        ok = false;
+        break;
+      }
+      LzhMember m;
+      m.method = std::string(h->compress_method, strnlen(h->compress_method, sizeof h->compress_method));
+      m.header_level = h->header_level;
+      m.packed_size = h->compressed_length;
+      m.original_size = h->length;
+      m.crc = h->crc;
+      // The OS byte as the header holds it (level 0: the first byte of an
+      // extended area after the CRC, where there is one).
+      std::size_t os_at = m.header_level >= 2 ? 23 : 24 + (h->raw_data_len > 21 ? h->raw_data[21] : 0u);
+      if (os_at < h->raw_data_len) m.os_id = static_cast<char>(h->raw_data[os_at]);
+      m.is_directory = is_directory_method(m.method);
+      m.header_offset = expected;
+      m.header_size = h->raw_data_len;
+      std::string_view raw(reinterpret_cast<const char*>(h->raw_data), h->raw_data_len);
+      if (m.header_level <= 2) {
+        read_raw_fields(raw, m.header_level, m);
+      } else {
+        if (h->filename) m.name = h->filename;
+        if (h->path) m.directory = h->path;
+        while (!m.directory.empty() && m.directory.back() == '/') m.directory.pop_back();
+        m.unix_time = h->timestamp;
+        m.stored_name = m.name;
+        m.stored_directory = m.directory;
+        std::replace(m.stored_directory.begin(), m.stored_directory.end(), '/', '\xFF');
+      }
+      name_directory_entry(m);
+      std::uint64_t data_at = m.header_offset + m.header_size;
+      if (m.packed_size > source.size - data_at) {
+        archive.error = "damaged: the data of member " + lzh_member_path(m) + " is cut short";
+        archive.members.push_back(std::move(m));
+        ok = false;
+        break;
+      }
+      expected = data_at + m.packed_size;
       archive.members.push_back(std::move(m));
-      ok = false;
+    }
+    lha_reader_free(reader);
+    lha_input_stream_free(input);
+    if (source.failed) {
+      archive.error = source.error;
+      return archive;
+    }
+    if (!ok) break;
+    // The end mark, or the end of the archive right after a member's data
+    // (a cut inside a member shows as its header or data cut short).
+    if (expected == source.size) {
+      archive.end_offset = expected;
       break;
     }
-    expected = data_at + m.packed_size;
-    archive.members.push_back(std::move(m));
-  }
-  lha_reader_free(reader);
-  lha_input_stream_free(input);
-  if (source.failed) {
-    archive.error = source.error;
-    return archive;
-  }
-  if (ok) {
-    // The end mark is required: without it an archive cut short just after
-    // a member would pass for a whole one.
     char mark = 1;
     source.pos = expected;
-    bool have_mark = expected < source.size && source_read(source, &mark, 1) == 1 && mark == '\0';
+    bool have_mark = source_read(source, &mark, 1) == 1 && mark == '\0';
     if (source.failed) {
       archive.error = source.error;
       return archive;
     }
     if (have_mark) {
       archive.end_offset = expected;
-    } else if (expected == source.size) {
-      archive.error = "damaged: the archive is cut short after " + std::to_string(archive.members.size()) +
-                      (archive.members.size() == 1 ? " member" : " members") + " (no end mark)";
-      ok = false;
-    } else {
+      archive.has_end_mark = true;
+      break;
+    }
+    auto entry = level0_directory_entry(source, expected);
+    if (source.failed) {
+      archive.error = source.error;
+      return archive;
+    }
+    if (!entry || entry->packed_size > source.size - (expected + entry->header_size)) {
       archive.error = "damaged: the member at offset " + std::to_string(expected) + " is unreadable";
       ok = false;
+      break;
     }
+    expected += entry->header_size + entry->packed_size;
+    archive.members.push_back(std::move(*entry));
   }
   archive.ok = ok;
   return archive;
@@ -462,6 +540,90 @@ LzhDecode decode_lzh_member(std::string_view bytes, const LzhMember& member, con
                             std::string* error) {
   Source source = memory_source(bytes);
   return decode_member(source, member, sink, error);
+}
+
+namespace {
+
+std::uint32_t big_endian(std::string_view b, std::size_t at, std::size_t bytes) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The CRC of a MacBinary II header (CCITT polynomial 0x1021, start 0).
+std::uint16_t macbinary_crc(std::string_view bytes) {
+  unsigned crc = 0;
+  for (unsigned char c : bytes) {
+    crc ^= static_cast<unsigned>(c) << 8;
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+struct ByteRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+// Where the data fork lies in a member of `total` bytes that begins with
+// the 128-byte `header`, when that is a MacBinary header: its fixed zero
+// bytes, a name of 1 to 63 bytes, forks that fill the member as MacBinary
+// lays them out (each padded to 128 bytes, the last one perhaps not), and
+// its CRC where a MacBinary II header records one.
+std::optional<ByteRange> macbinary_data_fork(std::string_view header, std::uint64_t total) {
+  if (header.size() != 128 || header[0] != 0 || header[74] != 0 || header[82] != 0) return std::nullopt;
+  unsigned name_size = static_cast<unsigned char>(header[1]);
+  if (name_size < 1 || name_size > 63) return std::nullopt;
+  auto padded = [](std::uint64_t n) { return (n + 127) / 128 * 128; };
+  std::uint64_t data = big_endian(header, 83, 4);
+  std::uint64_t resource = big_endian(header, 87, 4);
+  std::uint64_t secondary = big_endian(header, 120, 2);
+  std::uint64_t at = 128 + padded(secondary);
+  std::uint64_t least = resource == 0 ? at + data : at + padded(data) + resource;
+  std::uint64_t most = at + padded(data) + padded(resource);
+  if (total < least || total > most) return std::nullopt;
+  std::uint16_t recorded = static_cast<std::uint16_t>(big_endian(header, 124, 2));
+  if (static_cast<unsigned char>(header[122]) >= 129 && recorded != 0 &&
+      recorded != macbinary_crc(header.substr(0, 124))) {
+    return std::nullopt;
+  }
+  return ByteRange{at, at + data};
+}
+
+}  // namespace
+
+LzhSink lzh_file_data_sink(const LzhMember& member, LzhSink sink) {
+  if (member.os_id != 'm' || member.is_directory || member.original_size < 128) return sink;
+  struct State {
+    std::string header;  // the first 128 bytes, until they are looked at
+    bool decided = false;
+    ByteRange kept{0, UINT64_MAX};  // the bytes of the data that go to the sink
+    std::uint64_t at = 0;           // where the next piece starts in the data
+  };
+  auto state = std::make_shared<State>();
+  std::uint64_t total = member.original_size;
+  return [state, sink = std::move(sink), total](std::string_view piece) {
+    State& s = *state;
+    if (!s.decided) {
+      std::size_t take = std::min(piece.size(), 128 - s.header.size());
+      s.header.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (s.header.size() < 128) return true;
+      s.decided = true;
+      s.at = 128;
+      if (auto fork = macbinary_data_fork(s.header, total)) {
+        s.kept = *fork;
+      } else if (!sink(s.header)) {
+        return false;
+      }
+    }
+    std::uint64_t start = s.at;
+    s.at += piece.size();
+    std::uint64_t from = std::max(start, s.kept.from);
+    std::uint64_t to = std::min(s.at, s.kept.to);
+    if (from >= to) return true;
+    return sink(piece.substr(static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - from)));
+  };
 }
 
 bool copy_lzh_archive_bytes(LzhArchiveFile& archive, std::uint64_t offset, std::uint64_t count,

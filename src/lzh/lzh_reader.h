@@ -19,6 +19,14 @@ namespace veldmor {
 struct LzhMember {
   std::string name;       // the bare name as stored (bytes as they are)
   std::string directory;  // a stored directory, '/'-separated, or empty
+  std::string comment;    // a file comment stored after a NUL in the name (Amiga)
+  // The name and the directory as the header holds them, for a member that
+  // is written again under the same identity: the name field (levels 0 and
+  // 1, its directory and comment included) or the name extension, and the
+  // directory extension's bytes (0xFF-separated), or empty.
+  std::string stored_name;
+  std::string stored_directory;
+  char os_id = 0;         // the OS byte ('M' MS-DOS, 'U' Unix, 'm' Macintosh, ...); level 0: 0 if none
   std::string method;     // "-lh5-", "-lh0-", ...
   std::uint64_t packed_size = 0;    // data only, extended headers not counted
   std::uint64_t original_size = 0;
@@ -47,14 +55,18 @@ struct LzhArchive {
   bool ok = false;
   std::string error;  // when not ok: what is wrong, for a message
   std::vector<LzhMember> members;
-  // Where the end mark (a 0 byte) stands; bytes after it are not read.
+  // Where the end mark (a 0 byte) stands; bytes after it are not read. An
+  // archive that ends after its last member's data without one (as some
+  // DOS archivers write them) has it at its size.
   std::uint64_t end_offset = 0;
+  bool has_end_mark = false;
 };
 
 // Lists the archive held in `bytes` without decoding the data. The members
-// must follow one another from the first byte and end with the end mark; an
-// archive that does not begin with a member, a damaged header, data cut
-// short or a missing end mark is not ok.
+// must follow one another from the first byte and end with the end mark or
+// the end of the bytes; an archive that does not begin with a member, a
+// damaged header, or a member cut short (header or data) is not ok. A
+// level-0 directory entry is listed (is_directory) and passed over.
 LzhArchive list_lzh_archive(std::string_view bytes);
 
 // An archive file open for reading and listed. Its members are decoded from
@@ -91,6 +103,12 @@ LzhDecode decode_lzh_member(LzhArchiveFile& archive, const LzhMember& member, co
                             std::string* error);
 LzhDecode decode_lzh_member(std::string_view bytes, const LzhMember& member, const LzhSink& sink,
                             std::string* error);
+
+// The sink for a member's file on the disk: `sink` given what the member's
+// data holds for a file. That is the data itself, except for a Macintosh
+// member (OS 'm') whose data is a MacBinary image: its data fork alone,
+// without the 128-byte header, the padding and the resource fork.
+LzhSink lzh_file_data_sink(const LzhMember& member, LzhSink sink);
 
 // Hands `count` raw bytes of the archive from `offset` on to `sink`, piece
 // by piece; false (`error` set unless the sink stopped it) when they cannot

@@ -30,11 +30,14 @@ constexpr std::string_view program = "veldmor-lzh";
 const char usage_text[] =
     "usage: veldmor-lzh COMMAND [switches] ARCHIVE [DIR | FILE...]\n"
     "  e, x  ARCHIVE [DIR]    extract every member into DIR (default: the current directory)\n"
-    "  a, u  ARCHIVE FILE...  store the files, replacing members of the same name\n"
+    "  a     ARCHIVE FILE...  store the files, replacing members of the same name\n"
+    "  u     ARCHIVE FILE...  the same, but only files newer than their members\n"
     "  l, v  ARCHIVE          list the members\n"
     "  t     ARCHIVE          test every member's CRC\n"
-    "Switches (-x or /x):\n"
+    "An ARCHIVE named without an extension that names no file is ARCHIVE.LZH.\n"
+    "Switches (-x or /x, anywhere; \"--\" ends them):\n"
     "  -o     e, x: overwrite files that exist in DIR (without it, nothing is extracted then)\n"
+    "  -h, /?, --help  show this text\n"
     "Other switches are accepted and ignored.\n";
 
 int report(int code, const std::string& message) {
@@ -109,6 +112,7 @@ std::string file_error_as(std::string_view shown, std::string_view path, std::st
 struct CommandLine {
   char command = 0;
   bool overwrite = false;  // -o: extraction may replace existing files
+  bool help = false;       // /?, -?, -h or --help: the usage is shown
   std::vector<std::string> operands;  // the archive, then DIR or FILEs
 };
 
@@ -121,16 +125,36 @@ bool is_switch(const std::string& arg) {
   return arg.find('/', 1) == std::string::npos && arg.find('.') == std::string::npos;
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// After the archive, a switch has the DOS archivers' short form, a letter
+// and at most two digits or signs ("-o", "/o", "-m1", "/x+"), so that a
+// directory or file whose name begins with '-' or '/' ("/tmp", "-LOG.TXT")
+// is still one.
+bool is_short_switch(const std::string& arg) {
+  if (arg.size() < 2 || arg.size() > 4 || (arg[0] != '-' && arg[0] != '/') || !is_ascii_letter(arg[1])) return false;
+  for (std::size_t i = 2; i < arg.size(); ++i) {
+    if (!((arg[i] >= '0' && arg[i] <= '9') || arg[i] == '+' || arg[i] == '-')) return false;
+  }
+  return true;
+}
+
+bool is_help(const std::string& arg) { return arg == "/?" || arg == "-?" || arg == "-h" || arg == "/h" || arg == "--help"; }
+
 std::optional<CommandLine> parse(const std::vector<std::string>& args, std::string& error) {
   CommandLine line;
   bool switches = true;
   for (const std::string& arg : args) {
-    if (switches && line.operands.empty()) {
+    if (switches) {
       if (arg == "--") {
         switches = false;
         continue;
       }
-      if (is_switch(arg)) {
+      if (is_help(arg)) {
+        line.help = true;
+        return line;
+      }
+      if (line.operands.empty() ? is_switch(arg) : is_short_switch(arg)) {
         if (arg.size() == 2 && ascii_lower(arg[1]) == 'o') line.overwrite = true;
         continue;
       }
@@ -168,6 +192,17 @@ std::optional<CommandLine> parse(const std::vector<std::string>& args, std::stri
     return std::nullopt;
   }
   return line;
+}
+
+// The archive named: a name without an extension that names no file is
+// NAME.LZH, as the DOS archivers took it ("NAME." is the file NAME itself).
+// Not while VELDMOR's backup of NAME stands beside it: then a round trip is
+// packing the plain index file NAME, moved aside, into an archive NAME.
+std::string archive_named(const std::string& given) {
+  std::string bare = bare_name_of(given);
+  if (bare.empty() || bare.find('.') != std::string::npos) return given;
+  if (name_kind(given) != NameKind::Missing || name_kind(backup_path(given)) != NameKind::Missing) return given;
+  return given + ".LZH";
 }
 
 // The archive opened and listed, read from the file as members are decoded;
@@ -268,10 +303,10 @@ int test_command(const std::string& archive_path) {
   return lzh_exit_ok;
 }
 
-// The file written has the size and CRC-16 that the member records: read
-// back in chunks.
-bool reads_back_as_member(const std::string& path, const std::string& shown, const LzhMember& m,
-                          std::string& error) {
+// The file written has the size and CRC-16 of what was written to it:
+// read back in chunks.
+bool reads_back_as_written(const std::string& path, const std::string& shown, std::uint64_t written,
+                           std::uint16_t written_crc, std::string& error) {
   auto file = open_file(path, OpenMode::Read);
   if (!file) {
     error = file_error_as(shown, path);
@@ -291,7 +326,7 @@ bool reads_back_as_member(const std::string& path, const std::string& shown, con
     ok = false;
     error = file_error_as(shown, path);
   }
-  if (ok && (size != m.original_size || crc != m.crc)) {
+  if (ok && (size != written || crc != written_crc)) {
     ok = false;
     error = shown + ": the file written does not read back as written";
   }
@@ -312,12 +347,16 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     return std::nullopt;
   }
   std::string write_error;
+  std::uint64_t written = 0;
+  std::uint16_t written_crc = 0;
   auto to_file = [&](std::string_view piece) {
+    written += piece.size();
+    written_crc = lzh_crc16(piece, written_crc);
     if (write_file(temp->file, piece)) return true;
     write_error = file_error_as(shown, temp->path);
     return false;
   };
-  LzhDecode decoded = decode_lzh_member(archive, m, to_file, &error);
+  LzhDecode decoded = decode_lzh_member(archive, m, lzh_file_data_sink(m, to_file), &error);
   bool closed = close_file(temp->file);
   if (decoded == LzhDecode::Stopped) {
     code = report(lzh_exit_file, write_error);
@@ -325,7 +364,7 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     code = decode_failure(archive_path, decoded, error);
   } else if (!closed) {
     code = report(lzh_exit_file, file_error_as(shown, temp->path));
-  } else if (!reads_back_as_member(temp->path, shown, m, error)) {
+  } else if (!reads_back_as_written(temp->path, shown, written, written_crc, error)) {
     code = report(lzh_exit_file, error);
   } else {
     return temp->path;
@@ -424,6 +463,14 @@ std::string refusal_of_target(const std::string& destination) {
 }
 
 int extract_command(const std::string& archive_path, const std::string& dir, bool overwrite) {
+  // DIR is not made: a mistyped name would scatter the members elsewhere.
+  if (!dir.empty()) {
+    NameKind kind = name_kind(dir);
+    if (kind == NameKind::Missing) return report(lzh_exit_file, dir + ": no such directory; nothing is extracted");
+    if (kind != NameKind::Directory && kind != NameKind::Link) {
+      return report(lzh_exit_file, dir + ": not a directory; nothing is extracted");
+    }
+  }
   int code = 0;
   auto opened = open_listed(archive_path, code);
   if (!opened) return code;
@@ -574,7 +621,19 @@ std::string ascii_upper_name(std::string name) {
   return name;
 }
 
-int add_command(const std::string& archive_given, const std::vector<std::string>& paths) {
+// For u: the file is newer than the member of its name, by the member's
+// own clock (its Unix time where it records one, else its DOS date and
+// time, to the two seconds DOS keeps); true when there is no such member.
+bool newer_than_member(const LzhFileToStore& f, const LzhArchive& listed) {
+  for (const LzhMember& m : listed.members) {
+    if (m.is_directory || ascii_upper_name(m.name) != ascii_upper_name(f.name)) continue;
+    if (m.header_level >= 2 || m.unix_time != 0) return f.unix_time > m.unix_time;
+    return f.dos_time > m.dos_time;
+  }
+  return true;
+}
+
+int add_command(const std::string& archive_given, const std::vector<std::string>& paths, bool only_newer) {
   // An archive reached through a symbolic link is replaced where the link
   // points; the link stays.
   auto followed = link_followed_path(archive_given);
@@ -614,7 +673,16 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     f.unix_time = *mtime;
     LocalTime lt = local_time(*mtime);
     f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
+    if (only_newer && old && !newer_than_member(f, old->listed)) {
+      console_out(std::string(program) + ": " + escape_listing_field(f.name) +
+                  " is not newer than its member; the member is kept\n");
+      continue;
+    }
     files.push_back(std::move(f));
+  }
+  if (files.empty()) {
+    if (old) close_lzh_archive(*old);  // only read; u stored nothing, the archive stays as it was
+    return lzh_exit_ok;
   }
   // The new archive goes to a temporary file beside the old one, written as
   // a stream, given the old one's permission bits and flushed to the disk.
@@ -651,8 +719,9 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     return fail_with_temp(code, why);
   };
   const LzhArchive& listed = check->listed;
-  if (!listed.ok) {
-    return fail_checked(lzh_exit_damaged, archive_given + ": the new archive does not read back: " + listed.error);
+  if (!listed.ok || !listed.has_end_mark) {
+    return fail_checked(lzh_exit_damaged, archive_given + ": the new archive does not read back: " +
+                                              (listed.ok ? "its end mark is missing" : listed.error));
   }
   std::map<std::string, std::size_t> stored_at;  // the last member of each name
   for (std::size_t i = 0; i < listed.members.size(); ++i) {
@@ -722,7 +791,11 @@ int run_with_host_paths(const std::vector<std::string>& args) {
     console_err(std::string(program) + ": " + error + "\n" + usage_text);
     return lzh_exit_usage;
   }
-  const std::string& archive = line->operands[0];
+  if (line->help) {
+    console_out(usage_text);
+    return lzh_exit_ok;
+  }
+  const std::string archive = archive_named(line->operands[0]);
   switch (line->command) {
     case 'e':
     case 'x':
@@ -733,7 +806,7 @@ int run_with_host_paths(const std::vector<std::string>& args) {
       auto files = expanded_file_operands(std::vector<std::string>(line->operands.begin() + 1, line->operands.end()),
                                           error);
       if (!files) return report(lzh_exit_file, error);
-      return add_command(archive, *files);
+      return add_command(archive, *files, line->command == 'u');
     }
     case 'l':
     case 'v':

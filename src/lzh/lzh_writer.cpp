@@ -136,30 +136,43 @@ std::string member_header(const LzhFileToStore& file, int level, std::string_vie
     return std::string();
   };
   auto size32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+  const std::string& name = file.stored_name.empty() ? file.name : file.stored_name;
+  const std::string& dir = file.stored_directory;
+  const char os = file.os_id.value_or(os_msdos);
   std::string h;
   if (level == 0 || level == 1) {
     // The base header's size is one byte: 22 + name (+ 3 at level 1).
     std::size_t limit = level == 0 ? 255 - 22 : 255 - 25;
-    if (file.name.size() > limit) return fail(file.name + ": name too long for an LZH header");
+    if (name.size() > limit) return fail(file.name + ": name too long for an LZH header");
+    if (dir.size() > 0xFFFF - 3) return fail(file.name + ": directory too long for an LZH header");
+    // Level 1: a stored directory goes in an extended header after the
+    // base header; the packed size counts it.
+    std::string ext;
+    if (level == 1 && !dir.empty()) {
+      ext += '\x02';
+      ext += dir;
+      put16(ext, 0);
+    }
     h += '\0';  // base header size
     h += '\0';  // checksum
     h += method;
-    put32(h, size32(packed_size));  // no extended headers: data only
+    put32(h, size32(packed_size + ext.size()));
     put32(h, size32(original_size));
     put32(h, file.dos_time);
     h += attribute_archive;
     h += static_cast<char>(level);
-    h += static_cast<char>(file.name.size());
-    h += file.name;
+    h += static_cast<char>(name.size());
+    h += name;
     put16(h, crc);
     if (level == 1) {
-      h += os_msdos;
-      put16(h, 0);  // no extended header
+      h += os;
+      put16(h, static_cast<std::uint32_t>(ext.size()));
     }
     h[0] = static_cast<char>(h.size() - 2);
     h[1] = header_checksum(h);
+    h += ext;
   } else if (level == 2) {
-    if (file.name.size() > 0xFFFF - 40) return fail(file.name + ": name too long for an LZH header");
+    if (name.size() + dir.size() > 0xFFFF - 40) return fail(file.name + ": name too long for an LZH header");
     h += std::string(2, '\0');  // total header size
     h += method;
     put32(h, size32(packed_size));
@@ -169,14 +182,19 @@ std::string member_header(const LzhFileToStore& file, int level, std::string_vie
     h += attribute_archive;
     h += static_cast<char>(2);
     put16(h, crc);
-    h += os_msdos;
+    h += os;
     put16(h, 5);  // the header CRC extension
     std::size_t crc_at = h.size() + 1;
     h += '\x00';
     put16(h, 0);
-    put16(h, static_cast<std::uint32_t>(3 + file.name.size()));
+    put16(h, static_cast<std::uint32_t>(3 + name.size()));
     h += '\x01';
-    h += file.name;
+    h += name;
+    if (!dir.empty()) {
+      put16(h, static_cast<std::uint32_t>(3 + dir.size()));
+      h += '\x02';
+      h += dir;
+    }
     put16(h, 0);
     // A header size whose low byte is 0 would read as the end mark.
     if ((h.size() & 0xFF) == 0) h += '\0';
@@ -312,7 +330,11 @@ bool write_archive(Output& o, OldArchive& old, const LzhArchive& listed, const s
       if (!copy_old(o, old, member.header_offset, member.header_size + member.packed_size)) return false;
       continue;
     }
-    if (!write_member(o, files[f], member.header_level > 2 ? 2 : member.header_level)) return false;
+    LzhFileToStore same = files[f];
+    same.stored_name = member.stored_name.empty() ? member.name : member.stored_name;
+    same.stored_directory = member.stored_directory;
+    same.os_id = member.os_id == 'm' ? os_msdos : member.os_id;
+    if (!write_member(o, same, member.header_level > 2 ? 2 : member.header_level)) return false;
   }
   for (std::size_t f = 0; f < files.size(); ++f) {
     if (replacing[f]) continue;

@@ -22,6 +22,12 @@ struct LzhFileToStore {
   // When set, the data is the file at this path (suite's or host form),
   // read in blocks as it is stored; `data` is then not used.
   std::string source_path = {};
+  // A member written in place of another keeps its identity: the name field
+  // (or name extension) and directory extension as it stored them, and its
+  // OS byte. Empty: `name`, no directory, MS-DOS.
+  std::string stored_name = {};
+  std::string stored_directory = {};  // 0xFF-separated, as the extension holds it
+  std::optional<char> os_id = {};
 };
 
 // The header level of the members of a new archive.
@@ -35,7 +41,9 @@ std::optional<std::string> lzh_member_bytes(const LzhFileToStore& file, int head
 // The archive `old` (listed as `listed`; both empty for a new archive) with
 // every file stored: a member of the same bare name (ASCII case ignored, a
 // stored directory ignored) is replaced where it stands and keeps its
-// header level (level 3 becomes 2); a file with no such member is added at
+// header level (level 3 becomes 2), its name as stored (case, directory,
+// comment) and its OS byte (but 'm', which says the data is a MacBinary
+// image: the file stored is none); a file with no such member is added at
 // the end at new_member_header_level. Every other member, and the bytes
 // after the end mark, are kept byte for byte and in order. None (and
 // `error` set) when two files have the same bare name, or a file's name

@@ -8,6 +8,7 @@
 
 #include "lzh/lzh_bomb.h"
 #include "lzh/lzh_fixtures.h"
+#include "lzh/lzh_handmade.h"
 #include "lzh/lzh_writer.h"
 #include "support/test_support.h"
 
@@ -166,13 +167,25 @@ TEST_F(DamagedArchive, DamagedHeaderIsRefused) {
   EXPECT_NE(l.error.find("damaged"), std::string::npos) << l.error;
 }
 
-TEST_F(DamagedArchive, EveryCutShortCopyIsRefused) {
-  // Also a copy cut just after a member, or without its end mark.
+// A cut inside a member is refused. A cut just after one is an archive
+// without the end mark (as some DOS archivers write them): the members
+// before it, whole.
+TEST_F(DamagedArchive, EveryCopyCutInsideAMemberIsRefused) {
   for (std::size_t size = 0; size < bytes.size(); ++size) {
+    std::size_t whole = 0;
+    for (const LzhMember& m : listed.members) {
+      if (m.header_offset + m.header_size + m.packed_size == size) whole = &m - listed.members.data() + 1;
+    }
     LzhArchive checked = check_lzh_bytes(bytes.substr(0, size));
-    EXPECT_FALSE(checked.ok) << "size " << size;
-    EXPECT_FALSE(checked.error.empty());
+    EXPECT_EQ(checked.ok, whole > 0) << "size " << size << ": " << checked.error;
+    EXPECT_EQ(checked.error.empty(), whole > 0) << "size " << size;
+    if (whole > 0) {
+      EXPECT_EQ(checked.members.size(), whole);
+      EXPECT_FALSE(checked.has_end_mark);
+      EXPECT_EQ(checked.end_offset, size);
+    }
   }
+  EXPECT_TRUE(list_lzh_archive(bytes).has_end_mark);
 }
 
 TEST_F(DamagedArchive, LeadingOrTrailingBytes) {
@@ -269,6 +282,111 @@ TEST(LzhArchiveFile, DecodesFromTheFile) {
   }
   EXPECT_TRUE(close_lzh_archive(*archive));
   EXPECT_TRUE(check_lzh_archive(dir / "ARC.LZH").ok);
+}
+
+// What other archivers wrote: directory entries at level 0 (with and
+// without the '/' after the name), an Amiga file comment after a NUL in
+// the name, an empty member named "DIR/"; every file member listed with
+// its name and decoded.
+TEST(OtherArchivers, DirectoryEntriesAndCommentsAreListed) {
+  using test::HandMember;
+  const std::string unix_area = std::string("U\0", 2) + std::string("\x00\x00\x00\x5E\xED\x41\xE8\x03\xE8\x03", 10);
+  struct Case {
+    const char* what;
+    HandMember entry;          // comes first, before the file DIR/A.TXT
+    const char* entry_name;    // as listed
+    const char* comment;       // the file's
+  };
+  auto file = [](int level, std::string name) {
+    HandMember m;
+    m.level = level;
+    m.name = std::move(name);
+    m.data = "hello world";
+    return m;
+  };
+  HandMember dir0{0, "-lhd-", "DIR", "", "", 'M', 0x1E6C5A2Fu, unix_area};
+  HandMember dir0_slash{0, "-lhd-", "DIR/", "", "", 'M', 0x1E6C5A2Fu, unix_area};
+  HandMember empty_dir{0, "-lh0-", "DIR\\", "", "", 'M', 0x1E6C5A2Fu, ""};
+  std::vector<Case> cases = {
+      {"level-0 directory entry without '/'", dir0, "DIR", ""},
+      {"level-0 directory entry with '/'", dir0_slash, "DIR", ""},
+      {"empty member named DIR\\", empty_dir, "DIR", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HandMember> members = {c.entry, file(0, "DIR/A.TXT"), file(1, std::string("READ.ME\0a note", 14)),
+                                       file(0, std::string("B.TXT\0", 6))};
+    std::string bytes = test::hand_archive(members);
+    LzhArchive checked = check_lzh_bytes(bytes);
+    ASSERT_TRUE(checked.ok) << checked.error;
+    ASSERT_EQ(checked.members.size(), 4u);
+    EXPECT_TRUE(checked.members[0].is_directory);
+    EXPECT_EQ(checked.members[0].name, c.entry_name);
+    EXPECT_EQ(checked.members[0].directory, "");
+    EXPECT_EQ(checked.members[0].header_size + checked.members[0].packed_size, checked.members[1].header_offset);
+    EXPECT_EQ(checked.members[1].directory, "DIR");
+    EXPECT_EQ(checked.members[1].name, "A.TXT");
+    EXPECT_EQ(checked.members[2].name, "READ.ME");
+    EXPECT_EQ(checked.members[2].comment, "a note");
+    EXPECT_EQ(checked.members[2].stored_name, std::string("READ.ME\0a note", 14));
+    EXPECT_EQ(checked.members[3].name, "B.TXT");
+    std::string error;
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(extract_lzh_member(bytes, i, &error).value_or("?"), "hello world");
+  }
+  // A directory entry whose checksum does not hold is damage.
+  std::string bad = test::hand_archive({dir0, file(0, "A.TXT")});
+  bad[1] = static_cast<char>(bad[1] ^ 1);
+  LzhArchive refused = list_lzh_archive(bad);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("the member at offset 0 is unreadable"), std::string::npos) << refused.error;
+}
+
+// A Macintosh member's data is a MacBinary image: a file gets its data
+// fork alone, where the image is one; anything else is the data as it is.
+TEST(OtherArchivers, MacBinaryDataForkForAFile) {
+  using test::HandMember;
+  const std::string text = "hello world";
+  const std::string image = test::macbinary_image("hello", text);
+  const std::string with_resource = test::macbinary_image("hello", text, std::string(300, 'r'));
+  std::string not_image = image;
+  not_image[0] = 1;  // MacBinary's first byte is 0
+  std::string bad_crc = image;
+  bad_crc[124] = static_cast<char>(bad_crc[124] ^ 1);
+  std::string too_short = image.substr(0, 128);  // the data fork is not there
+  struct Case {
+    const char* what;
+    char os;
+    std::string data;
+    std::string file;  // what the file gets
+  };
+  const Case cases[] = {
+      {"MacBinary image", 'm', image, text},
+      {"with a resource fork", 'm', with_resource, text},
+      {"unpadded last fork", 'm', image.substr(0, 128 + text.size()), text},
+      {"not MacBinary", 'm', not_image, not_image},
+      {"header CRC wrong", 'm', bad_crc, bad_crc},
+      {"forks larger than the data", 'm', too_short, too_short},
+      {"short data", 'm', text, text},
+      {"MS-DOS member", 'M', image, image},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMember m{1, "-lh0-", "hello", "", c.data, c.os, 0x1E6C5A2Fu, ""};
+    std::string bytes = test::hand_archive({m});
+    LzhArchive listed = list_lzh_archive(bytes);
+    ASSERT_TRUE(listed.ok) << listed.error;
+    EXPECT_EQ(listed.members[0].os_id, c.os);
+    std::string got;
+    auto keep = [&](std::string_view piece) {
+      got.append(piece);
+      return true;
+    };
+    std::string error;
+    ASSERT_EQ(decode_lzh_member(bytes, listed.members[0], lzh_file_data_sink(listed.members[0], keep), &error),
+              LzhDecode::Ok)
+        << error;
+    EXPECT_TRUE(got == c.file) << got.size() << " bytes";
+  }
 }
 
 TEST(CheckLzhArchive, MissingFileNamesThePath) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lzh/lzh_fixtures.h"
+#include "lzh/lzh_handmade.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -129,12 +130,75 @@ TEST(UpdatedLzhArchive, ReplacesInPlaceAndKeepsTheRest) {
     };
     EXPECT_TRUE(raw(*bytes, after.members[0]) == raw(old, listed.members[0]));
     EXPECT_TRUE(raw(*bytes, after.members[2]) == raw(old, listed.members[2]));
-    EXPECT_EQ(after.members[1].name, "QORVIND.$$$");
+    EXPECT_EQ(after.members[1].name, "qorvind.$$$");  // the member's case, not the file's
     EXPECT_EQ(after.members[1].header_level, listed.members[1].header_level);
+    EXPECT_EQ(after.members[1].os_id, listed.members[1].os_id);
     EXPECT_TRUE(*extract_lzh_member(*bytes, 1, &error) == edited);
     EXPECT_EQ(after.members[3].name, "NEW.TXT");
     EXPECT_EQ(after.members[3].header_level, 1);
     EXPECT_EQ(bytes->back(), '\0');
+  }
+}
+
+// A replaced member keeps its identity: its stored directory, its name as
+// stored (case, Amiga comment) and its OS byte; only the data and the time
+// change. Level 3 is written back at level 2; OS 'm' (a MacBinary image)
+// becomes MS-DOS, as the file stored is no such image. The independent
+// reader finds the new data under the old path.
+TEST(UpdatedLzhArchive, ReplacedMemberKeepsItsIdentity) {
+  using test::HandMember;
+  struct Case {
+    const char* what;
+    HandMember old;
+    int level;             // written back at
+    const char* directory;
+    const char* name;
+    char os;
+  };
+  const std::string amiga_name("qorvind.$$$\0from the Amiga", 27);
+  const std::vector<Case> cases = {
+      {"level 0, directory in the name", {0, "-lh0-", "LOG\\qorvind.$$$", "", "old", 'M', 0x1E6C5A2Fu, ""}, 0, "LOG",
+       "qorvind.$$$", '\0'},
+      {"level 1, Unix, directory extension", {1, "-lh0-", "Qorvind.$$$", "LOG\xFF" "A", "old", 'U', 0x1E6C5A2Fu, ""}, 1,
+       "LOG/A", "Qorvind.$$$", 'U'},
+      {"level 1, Amiga comment", {1, "-lh0-", amiga_name, "", "old", 'A', 0x1E6C5A2Fu, ""}, 1, "", "qorvind.$$$", 'A'},
+      {"level 2, Windows", {2, "-lh0-", "qorvind.$$$", "LOG", "old", 'w', 794996430u, ""}, 2, "LOG", "qorvind.$$$", 'w'},
+      {"level 3", {3, "-lh0-", "qorvind.$$$", "LOG\xFF" "A", "old", 'U', 794996430u, ""}, 2, "LOG/A", "qorvind.$$$",
+       'U'},
+      {"level 1, Macintosh", {1, "-lh0-", "qorvind.$$$", "", "old", 'm', 0x1E6C5A2Fu, ""}, 1, "", "qorvind.$$$", 'M'},
+  };
+  const std::string edited = test::index_like(40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandMember other{1, "-lh0-", "OTHER.TXT", "", "other", 'M', 0x1E6C5A2Fu, ""};
+    std::string old = test::hand_archive({c.old, other});
+    LzhArchive listed = list_lzh_archive(old);
+    ASSERT_TRUE(listed.ok) << listed.error;
+    ASSERT_EQ(listed.members[0].header_level, c.old.level);
+    std::string error;
+    auto bytes = updated_lzh_archive(old, listed, {file("QORVIND.$$$", edited)}, &error);
+    ASSERT_TRUE(bytes) << error;
+    LzhArchive after = check_lzh_bytes(*bytes);
+    ASSERT_TRUE(after.ok) << after.error;
+    ASSERT_EQ(after.members.size(), 2u);
+    const LzhMember& m = after.members[0];
+    EXPECT_EQ(m.header_level, c.level);
+    EXPECT_EQ(m.directory, c.directory);
+    EXPECT_EQ(m.name, c.name);
+    EXPECT_EQ(m.os_id, c.os);
+    EXPECT_EQ(m.comment, listed.members[0].comment);
+    EXPECT_EQ(m.dos_time, c.level < 2 ? dos_date_time(1995, 3, 12, 10, 20, 30) : 0u);
+    EXPECT_TRUE(extract_lzh_member(*bytes, m, &error).value_or("") == edited);
+#ifndef _WIN32
+    TempDir dir;
+    test::write_bytes(dir / "w.lzh", *bytes);
+    test::RunOptions in_dir;
+    in_dir.cwd = dir.path;
+    auto r = test::run_program(test::lhasa_program(), {"x", dir / "w.lzh"}, in_dir);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::string path = std::string(c.directory).empty() ? std::string(c.name) : std::string(c.directory) + "/" + c.name;
+    EXPECT_TRUE(test::read_bytes(dir / path) == edited) << path;
+#endif
   }
 }
 
