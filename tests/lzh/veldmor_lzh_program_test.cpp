@@ -1,5 +1,6 @@
 // The veldmor-lzh program: its commands on real files, and every failure
 // ending with a message, a non-zero status and nothing changed.
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,12 @@
 #endif
 
 #include "lzh/lzh_bomb.h"
+#include "index/backup_name.h"
 #include "lzh/lzh_fixtures.h"
+#include "lzh/lzh_handmade.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_writer.h"
+#include "platform/durable_files.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -155,7 +159,7 @@ TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
   std::string edited = test::index_like(61);
   test::make_dir(dir / "WORK");
   test::write_bytes(dir / "WORK/qorvind.$$$", edited);
-  RunResult r = run_lzh({"u", dir / "made.lzh", dir / "WORK/qorvind.$$$"});
+  RunResult r = run_lzh({"a", dir / "made.lzh", dir / "WORK/qorvind.$$$"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 #ifndef _WIN32
   EXPECT_EQ(mode_of(dir / "made.lzh"), 0640u);
@@ -171,7 +175,7 @@ TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
                 now.substr(b.header_offset, b.header_size + b.packed_size));
   }
   EXPECT_EQ(after.members[1].header_level, 2);
-  EXPECT_EQ(after.members[1].name, "qorvind.$$$");
+  EXPECT_EQ(after.members[1].name, "QORVIND.$$$");  // the member's name, as stored
   std::string error;
   EXPECT_TRUE(*extract_lzh_member(now, 1, &error) == edited);
 #ifndef _WIN32
@@ -180,9 +184,209 @@ TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
   in_j.cwd = dir / "J";
   r = test::run_program(test::jlha_program(), {"e", dir / "made.lzh"}, in_j);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_TRUE(test::read_bytes(dir / "J/qorvind.$$$") == edited);
+  EXPECT_TRUE(test::read_bytes(dir / "J/QORVIND.$$$") == edited);
 #endif
   EXPECT_EQ(snapshot(dir.path).count(dir / ".veldmor-lzh"), 0u);
+}
+
+// Archives as other archivers wrote them, built by hand: each is listed,
+// tested and extracted (stored directories and directory entries passed
+// over), and where the independent reader takes it, it extracts the same.
+// An update writes the end mark that the archive lacked.
+TEST(VeldmorLzhOtherArchivers, ExtractsWhatTheyWrote) {
+  using test::HandMember;
+  auto member = [](int level, std::string name, std::string data, char os = 'M') {
+    HandMember m;
+    m.level = level;
+    m.name = std::move(name);
+    m.data = std::move(data);
+    m.os = os;
+    return m;
+  };
+  HandMember dir_entry = member(0, "DIR", "");
+  dir_entry.method = "-lhd-";
+  dir_entry.level0_area = std::string("U\0\0\0\0\x5E\xED\x41\xE8\x03\xE8\x03", 12);
+  HandMember dir_entry_slash = dir_entry;
+  dir_entry_slash.name = "DIR/";
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::vector<std::pair<std::string, std::string>> files;  // in OUT
+    bool lhasa_reads;  // the independent reader extracts the same
+  };
+  const std::vector<Case> cases = {
+      {"no end mark", test::hand_archive({member(0, "A.TXT", "first"), member(0, "B.TXT", "second")}, false),
+       {{"A.TXT", "first"}, {"B.TXT", "second"}}, true},
+      {"level-0 directory entry", test::hand_archive({dir_entry, member(0, "DIR/A.TXT", "in DIR")}),
+       {{"A.TXT", "in DIR"}}, false},
+      {"level-0 directory entry with '/'", test::hand_archive({dir_entry_slash, member(0, "DIR/A.TXT", "in DIR")}),
+       {{"A.TXT", "in DIR"}}, true},
+      {"Amiga comment", test::hand_archive({member(1, std::string("READ.ME\0about it", 16), "amiga text", 'A')}),
+       {{"READ.ME", "amiga text"}}, true},
+      {"MacBinary", test::hand_archive({member(1, "HELLO", test::macbinary_image("HELLO", "hello world"), 'm')}),
+       {{"HELLO", "hello world"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::write_bytes(dir / "ARC.LZH", c.archive);
+    test::make_dir(dir / "OUT");
+    RunResult r = run_lzh({"t", "ARC.LZH"}, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    r = run_lzh({"l", "ARC.LZH"}, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    r = run_lzh({"e", "ARC.LZH", "OUT"}, dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::map<std::string, std::string> want;
+    for (const auto& [name, bytes] : c.files) {
+      EXPECT_EQ(test::read_bytes(dir / ("OUT/" + name)), bytes) << name;
+      want[dir / ("OUT/" + name)] = std::to_string(bytes.size()) + " bytes, CRC " + std::to_string(lzh_crc16(bytes));
+    }
+    EXPECT_EQ(snapshot(dir / "OUT"), want);
+#ifndef _WIN32
+    if (c.lhasa_reads) {
+      test::make_dir(dir / "L");
+      test::RunOptions in_l;
+      in_l.cwd = dir / "L";
+      r = test::run_program(test::lhasa_program(), {"e", dir / "ARC.LZH"}, in_l);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      // lhasa makes the stored directories, and gives names of capitals
+      // alone in small letters.
+      auto lower = [](std::string name) {
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return name;
+      };
+      std::map<std::string, std::string> by_lhasa;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "L")) {
+        if (e.is_regular_file()) by_lhasa[lower(e.path().filename().string())] = test::read_bytes(e.path().string());
+      }
+      std::map<std::string, std::string> ours;
+      for (const auto& [name, bytes] : c.files) ours[lower(name)] = bytes;
+      EXPECT_EQ(by_lhasa, ours);
+    }
+#endif
+  }
+  TempDir dir;
+  test::write_bytes(dir / "ARC.LZH", cases[0].archive);
+  test::write_bytes(dir / "C.TXT", "third");
+  RunResult r = run_lzh({"a", "ARC.LZH", "C.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string now = test::read_bytes(dir / "ARC.LZH");
+  EXPECT_TRUE(now.substr(0, cases[0].archive.size()) == cases[0].archive);
+  LzhArchive listed = check_lzh_bytes(now);
+  ASSERT_TRUE(listed.ok) << listed.error;
+  EXPECT_TRUE(listed.has_end_mark);
+  EXPECT_EQ(listed.members.size(), 3u);
+}
+
+// u stores a file only when it is newer than its member, by the member's
+// clock: the DOS date and time (two-second steps) or the Unix time of a
+// level-2 member; a stores it in any case. A file with no member is added.
+TEST(VeldmorLzh, UpdateStoresOnlyNewerFiles) {
+  TempDir dir;
+  test::write_bytes(dir / "QORVIND.$$$", "the new content");
+  ASSERT_TRUE(test::set_local_file_time(dir / "QORVIND.$$$", 1995, 3, 12, 10, 20, 30));
+  std::string error;
+  auto file_time = modification_time(dir / "QORVIND.$$$", &error);
+  ASSERT_TRUE(file_time) << error;
+  struct Case {
+    const char* what;
+    int level;
+    std::uint32_t member_time;
+    bool stored;
+  };
+  const std::uint32_t unix_time = static_cast<std::uint32_t>(*file_time);
+  const Case cases[] = {
+      {"DOS time, older member", 1, dos_date_time(1995, 3, 12, 10, 20, 28), true},
+      {"DOS time, the same", 1, dos_date_time(1995, 3, 12, 10, 20, 30), false},
+      {"DOS time, newer member", 1, dos_date_time(1995, 3, 12, 10, 20, 32), false},
+      {"Unix time, one second older member", 2, unix_time - 1, true},
+      {"Unix time, the same", 2, unix_time, false},
+      {"Unix time, one second newer member", 2, unix_time + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::HandMember m{c.level, "-lh0-", "QORVIND.$$$", "", "the old content", 'M', c.member_time, ""};
+    const std::string old = test::hand_archive({m});
+    test::write_bytes(dir / "ARC.LZH", old);
+    RunResult r = run_lzh({"u", "ARC.LZH", "QORVIND.$$$"}, dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string error2;
+    std::string now = test::read_bytes(dir / "ARC.LZH");
+    EXPECT_EQ(extract_lzh_member(now, 0, &error2).value_or("?"), c.stored ? "the new content" : "the old content");
+    if (!c.stored) {
+      EXPECT_TRUE(now == old);
+      EXPECT_NE(r.out.find("QORVIND.$$$ is not newer than its member"), std::string::npos) << r.out;
+    }
+    r = run_lzh({"a", "ARC.LZH", "QORVIND.$$$"}, dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(extract_lzh_member(test::read_bytes(dir / "ARC.LZH"), 0, &error2).value_or("?"), "the new content");
+  }
+  test::write_bytes(dir / "NEW.TXT", "not in the archive");
+  RunResult r = run_lzh({"u", "ARC.LZH", "QORVIND.$$$", "NEW.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(listed_file(dir / "ARC.LZH").members.size(), 2u);
+}
+
+// The command line as DOS users typed it: an archive named without an
+// extension is NAME.LZH when no file NAME exists ("NAME." is NAME itself,
+// and so is a NAME whose round-trip backup stands beside it); the
+// directory to extract to must exist; a switch may follow the operands;
+// /?, -h and --help show the usage.
+TEST(VeldmorLzh, CommandLineOfTheDosArchivers) {
+  TempDir dir;
+  test::write_bytes(dir / "A.TXT", "a text");
+  RunResult r = run_lzh({"a", "ARC", "A.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::file_exists(dir / "ARC.LZH"));
+  EXPECT_FALSE(test::file_exists(dir / "ARC"));
+  for (const char* command : {"l", "t"}) {
+    r = run_lzh({command, "ARC"}, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << command << ": " << r.err;
+  }
+  r = run_lzh({"a", "NOEXT.", "A.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::file_exists(dir / "NOEXT"));
+  EXPECT_FALSE(test::file_exists(dir / "NOEXT.LZH"));
+  r = run_lzh({"t", "NOEXT"}, dir.path);  // the file NOEXT exists: it is the archive
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  test::write_bytes(backup_path(dir / "PLAIN"), "a plain index file moved aside by a round trip");
+  r = run_lzh({"a", "PLAIN", "A.TXT"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::file_exists(dir / "PLAIN"));
+  EXPECT_FALSE(test::file_exists(dir / "PLAIN.LZH"));
+
+  // The directory to extract to is not made.
+  auto before = snapshot(dir.path);
+  r = run_lzh({"e", "ARC.LZH", "NEWDIR/"}, dir.path);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("NEWDIR/: no such directory; nothing is extracted"), std::string::npos) << r.err;
+  r = run_lzh({"e", "ARC.LZH", "A.TXT"}, dir.path);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("A.TXT: not a directory; nothing is extracted"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path), before);
+  EXPECT_FALSE(test::file_exists(dir / "NEWDIR"));
+
+  // A switch after the operands; a directory whose name begins with '-'
+  // is still a directory.
+  test::make_dir(dir / "OUT");
+  test::write_bytes(dir / "OUT/A.TXT", "was there");
+  r = run_lzh({"e", "ARC.LZH", "OUT", "-o"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(test::read_bytes(dir / "OUT/A.TXT"), "a text");
+  r = run_lzh({"e", "ARC.LZH", "OUT", "/c"}, dir.path);  // without -o: A.TXT is in the way
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  test::make_dir(dir / "-LOG");
+  r = run_lzh({"e", "ARC.LZH", "-LOG"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(test::read_bytes(dir / "-LOG/A.TXT"), "a text");
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/?"}, {"-h"}, {"--help"}, {"e", "/?"}}) {
+    r = run_lzh(args, dir.path);
+    EXPECT_EQ(r.exit_code, 0) << args.back();
+    EXPECT_EQ(r.out.rfind("usage: veldmor-lzh ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // A fixture for the failures: an archive, a file to add, a directory to
