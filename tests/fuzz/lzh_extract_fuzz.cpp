@@ -1,6 +1,6 @@
 // veldmor-lzh t and e over an archive of fuzzed bytes: they never crash; e
 // writes only files of members' names into DIR, each with the member's
-// decoded data, and never over the file that was there (no -o), or, when it
+// decoded data (for a file), and never over the file that was there (no -o), or, when it
 // fails, leaves DIR as it was; no temporary file is left and nothing is
 // written outside DIR.
 #include <filesystem>
@@ -61,9 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < checked.members.size(); ++i) {
     const LzhMember& m = checked.members[i];
     if (m.is_directory) continue;
+    // What the file gets: the data, or a MacBinary image's data fork.
     std::string error;
-    auto content = extract_lzh_member(bytes, i, &error);
-    fuzz::check(content.has_value(), "a member of a sound archive decodes");
+    std::string file_data;
+    auto keep = [&](std::string_view piece) {
+      file_data.append(piece);
+      return true;
+    };
+    bool decoded = decode_lzh_member(bytes, m, lzh_file_data_sink(m, keep), &error) == LzhDecode::Ok;
+    fuzz::check(decoded, "a member of a sound archive decodes");
+    const std::string* content = &file_data;
     // The layer may find the name under another case, and takes "ABC." for
     // ABC.
     std::string found = m.name;
