@@ -1,13 +1,17 @@
 // veldmor-lzh: an LZH archiver with the command line of the DOS archivers.
 //
 //   veldmor-lzh e|x ARCHIVE [DIR]     extract every member into DIR
-//   veldmor-lzh a|u ARCHIVE FILE...   store the files, replacing members
+//   veldmor-lzh a ARCHIVE FILE...     store the files, replacing members
+//   veldmor-lzh u ARCHIVE FILE...     the same, for files newer than their members
 //   veldmor-lzh l|v ARCHIVE           list the members
 //   veldmor-lzh t ARCHIVE             test every member's CRC
 //
-// Switches (-x or /x) go before or after the command letter: -o lets e and
-// x replace files that exist in DIR (without it they extract nothing then);
-// every other switch is accepted and has no effect. On Windows, where the
+// An ARCHIVE without an extension that names no file is ARCHIVE.LZH. DIR
+// must exist. Switches (-x or /x) go before or after the command letter or
+// after the operands (there in the short form: a letter, at most two digits
+// or signs): -o lets e and x replace files that exist in DIR (without it
+// they extract nothing then); /?, -h and --help show the usage; every other
+// switch is accepted and has no effect. On Windows, where the
 // command interpreter leaves wild cards to the program, a FILE with DOS
 // wild cards ('*', '?') stands for the files it matches (none: an error).
 // Its messages are in English.
