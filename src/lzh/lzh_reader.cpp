@@ -344,33 +344,46 @@ std::uint16_t lzh_crc16(std::string_view bytes, std::uint16_t crc) {
 
 namespace {
 
-// A level-0 directory entry ("-lhd-") at `at`, which lhasa does not take
-// when its name has no '/' at the end (as Unix and OS-9 archivers wrote
-// them): the header's checksum must hold.
-std::optional<LzhMember> level0_directory_entry(Source& source, std::uint64_t at) {
-  char bytes[2 + 255];
+// A directory entry ("-lhd-") at level 0 or 1 at `at`, which lhasa does
+// not take when its name has no '/' at the end (as Unix and OS-9
+// archivers wrote them): the base header's checksum must hold, and a level
+// 1 header's extended headers must follow it whole.
+std::optional<LzhMember> plain_directory_entry(Source& source, std::uint64_t at) {
+  std::string raw(2 + 255, '\0');
   source.pos = at;
-  std::size_t got = source_read(source, bytes, sizeof bytes);
-  std::string_view raw(bytes, got);
-  if (got < 24) return std::nullopt;
-  std::size_t size = 2 + static_cast<unsigned char>(raw[0]);
-  if (size > got || raw.substr(2, 5) != "-lhd-" || raw[20] != 0) return std::nullopt;
+  raw.resize(source_read(source, raw.data(), raw.size()));
+  if (raw.size() < 24) return std::nullopt;
+  std::size_t base = 2 + static_cast<unsigned char>(raw[0]);
+  int level = raw[20];
+  if (base > raw.size() || raw.substr(2, 5) != "-lhd-" || (level != 0 && level != 1)) return std::nullopt;
   std::size_t name_size = static_cast<unsigned char>(raw[21]);
-  if (22 + name_size + 2 > size) return std::nullopt;
+  if (22 + name_size + (level == 0 ? 2 : 5) > base) return std::nullopt;
   unsigned sum = 0;
-  for (std::size_t i = 2; i < size; ++i) sum += static_cast<unsigned char>(raw[i]);
+  for (std::size_t i = 2; i < base; ++i) sum += static_cast<unsigned char>(raw[i]);
   if ((sum & 0xFF) != static_cast<unsigned char>(raw[1])) return std::nullopt;
-  raw = raw.substr(0, size);
+  raw.resize(base);
+  std::uint64_t packed = get32(raw, 7);
+  if (level == 1) {
+    // Each extended header ends with the size of the next one.
+    for (std::size_t next = get16(raw, base - 2); next != 0; next = get16(raw, raw.size() - 2)) {
+      if (next < 3 || next > packed) return std::nullopt;
+      packed -= next;
+      std::size_t had = raw.size();
+      raw.resize(had + next);
+      if (source_read(source, raw.data() + had, next) != next) return std::nullopt;
+    }
+  }
   LzhMember m;
   m.method = "-lhd-";
   m.is_directory = true;
-  m.packed_size = get32(raw, 7);
+  m.header_level = level;
+  m.packed_size = packed;
   m.original_size = get32(raw, 11);
   m.crc = static_cast<std::uint16_t>(get16(raw, 22 + name_size));
-  if (size > 24 + name_size) m.os_id = raw[24 + name_size];  // the extended area's OS byte
+  if (base > 24 + name_size) m.os_id = raw[24 + name_size];  // level 0: an extended area's OS byte
   m.header_offset = at;
-  m.header_size = size;
-  read_raw_fields(raw, 0, m);
+  m.header_size = raw.size();
+  read_raw_fields(raw, level, m);
   if (m.name.empty() && m.directory.empty()) return std::nullopt;
   name_directory_entry(m);
   return m;
@@ -454,7 +467,8 @@ LzhArchive list_source(Source& source) {
     }
     if (!ok) break;
     // The end mark, or the end of the archive right after a member's data
-    // (a cut inside a member shows as its header or data cut short).
+    // (a cut inside a member shows as its header or data cut short), or a
+    // directory entry that lhasa does not take.
     if (expected == source.size) {
       archive.end_offset = expected;
       break;
@@ -471,7 +485,7 @@ LzhArchive list_source(Source& source) {
       archive.has_end_mark = true;
       break;
     }
-    auto entry = level0_directory_entry(source, expected);
+    auto entry = plain_directory_entry(source, expected);
     if (source.failed) {
       archive.error = source.error;
       return archive;

@@ -307,10 +307,14 @@ TEST(OtherArchivers, DirectoryEntriesAndCommentsAreListed) {
   HandMember dir0{0, "-lhd-", "DIR", "", "", 'M', 0x1E6C5A2Fu, unix_area};
   HandMember dir0_slash{0, "-lhd-", "DIR/", "", "", 'M', 0x1E6C5A2Fu, unix_area};
   HandMember empty_dir{0, "-lh0-", "DIR\\", "", "", 'M', 0x1E6C5A2Fu, ""};
+  HandMember dir1{1, "-lhd-", "DIR", "", "", 'U', 0x1E6C5A2Fu, ""};
+  HandMember dir1_extension{1, "-lhd-", "", "X\xFF" "DIR", "", 'U', 0x1E6C5A2Fu, ""};
   std::vector<Case> cases = {
       {"level-0 directory entry without '/'", dir0, "DIR", ""},
+      {"level-1 directory entry without '/'", dir1, "DIR", ""},
       {"level-0 directory entry with '/'", dir0_slash, "DIR", ""},
       {"empty member named DIR\\", empty_dir, "DIR", ""},
+      {"level-1 directory extension", dir1_extension, "DIR", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,7 +326,7 @@ TEST(OtherArchivers, DirectoryEntriesAndCommentsAreListed) {
     ASSERT_EQ(checked.members.size(), 4u);
     EXPECT_TRUE(checked.members[0].is_directory);
     EXPECT_EQ(checked.members[0].name, c.entry_name);
-    EXPECT_EQ(checked.members[0].directory, "");
+    EXPECT_EQ(checked.members[0].directory, c.entry.directory.empty() ? "" : "X");
     EXPECT_EQ(checked.members[0].header_size + checked.members[0].packed_size, checked.members[1].header_offset);
     EXPECT_EQ(checked.members[1].directory, "DIR");
     EXPECT_EQ(checked.members[1].name, "A.TXT");
