@@ -153,7 +153,8 @@ ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::str
   std::string names;
   constexpr std::size_t names_shown = 5;
   for (std::size_t i = 0; i < archive.members.size() && i < names_shown; ++i) {
-    names += (i == 0 ? "" : ", ") + lzh_member_path(archive.members[i]);
+    names += (i == 0 ? "" : ", ") + lzh_member_path(archive.members[i]) +
+             (archive.members[i].is_directory ? " (a directory entry)" : "");
   }
   if (archive.members.size() > names_shown) names += ", ...";
   return fail("the archive holds " + std::to_string(archive.members.size()) + " members (" + names +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lzh/lzh_handmade.h"
 #include "support/file_bytes.h"
 #include "support/test_support.h"
 
@@ -117,6 +118,18 @@ TEST(UnpackMembers, ArchiveThatCouldWriteAnotherFileIsRefusedUntouched) {
     EXPECT_EQ(site.files_in(site.log), log_before);
     EXPECT_EQ(site.files_in(site.work), work_before);
   }
+  // A directory entry beside the index file is named as what it is.
+  Site site(true);
+  test::HandMember dir_entry{0, "-lhd-", "LOG", "", "", 'M', 0x1E6C5A2Fu, ""};
+  test::HandMember index{1, "-lh0-", "QORVIND.$$$", "", index_a, 'M', 0x1E6C5A2Fu, ""};
+  test::write_bytes(site.log + "/A.IDX", test::hand_archive({index, dir_entry}));
+  const Files log_before = site.files_in(site.log);
+  test::RunResult r = site.run({"A.IDX"}, "2\n12\ny\nn\ny\n");
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("not unpacked: the archive holds 2 members (QORVIND.$$$, LOG (a directory entry))"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(site.files_in(site.log), log_before);
 }
 
 // The archive of the index file alone goes through, td set and empty.
