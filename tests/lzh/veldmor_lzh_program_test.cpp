@@ -237,12 +237,8 @@ TEST(VeldmorLzhOtherArchivers, ExtractsWhatTheyWrote) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     r = run_lzh({"e", "ARC.LZH", "OUT"}, dir.path);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::map<std::string, std::string> want;
-    for (const auto& [name, bytes] : c.files) {
-      EXPECT_EQ(test::read_bytes(dir / ("OUT/" + name)), bytes) << name;
-      want[dir / ("OUT/" + name)] = std::to_string(bytes.size()) + " bytes, CRC " + std::to_string(lzh_crc16(bytes));
-    }
-    EXPECT_EQ(snapshot(dir / "OUT"), want);
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(test::read_bytes(dir / ("OUT/" + name)), bytes) << name;
+    EXPECT_EQ(snapshot(dir / "OUT").size(), c.files.size());  // nothing else
 #ifndef _WIN32
     if (c.lhasa_reads) {
       test::make_dir(dir / "L");
