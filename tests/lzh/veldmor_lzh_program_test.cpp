@@ -17,7 +17,10 @@
 #include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_handmade.h"
 #include "lzh/lzh_reader.h"
+#include "lzh/lzh_tool.h"
 #include "lzh/lzh_writer.h"
+#include "platform/console.h"
+#include "platform/host_path.h"
 #include "platform/durable_files.h"
 #include "support/test_support.h"
 
@@ -51,6 +54,21 @@ std::uint32_t mode_of(const std::string& path) {
 #endif
 
 LzhArchive listed_file(const std::string& path) { return list_lzh_archive(test::read_bytes(path)); }
+
+// veldmor-lzh run inside the test, as veldmor runs it (the same code as the
+// program, without a process per case): paths are absolute, and what it
+// writes on standard output and error is taken.
+RunResult run_inside(const std::vector<std::string>& args) {
+  forget_directory_cache();  // the test changed the directories
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  RunResult r;
+  r.exit_code = run_lzh_tool(args);
+  console_flush();
+  r.out = ::testing::internal::GetCapturedStdout();
+  r.err = ::testing::internal::GetCapturedStderr();
+  return r;
+}
 
 TEST(VeldmorLzh, AddListTestExtract) {
   TempDir dir;
@@ -193,7 +211,7 @@ TEST(VeldmorLzh, UpdateKeepsOtherMembersAndPermissions) {
 // tested and extracted (stored directories and directory entries passed
 // over), and where the independent reader takes it, it extracts the same.
 // An update writes the end mark that the archive lacked.
-TEST(VeldmorLzhOtherArchivers, ExtractsWhatTheyWrote) {
+TEST(VeldmorLzh, ExtractsWhatOtherArchiversWrote) {
   using test::HandMember;
   auto member = [](int level, std::string name, std::string data, char os = 'M') {
     HandMember m;
@@ -231,11 +249,11 @@ TEST(VeldmorLzhOtherArchivers, ExtractsWhatTheyWrote) {
     TempDir dir;
     test::write_bytes(dir / "ARC.LZH", c.archive);
     test::make_dir(dir / "OUT");
-    RunResult r = run_lzh({"t", "ARC.LZH"}, dir.path);
+    RunResult r = run_inside({"t", dir / "ARC.LZH"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    r = run_lzh({"l", "ARC.LZH"}, dir.path);
+    r = run_inside({"l", dir / "ARC.LZH"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    r = run_lzh({"e", "ARC.LZH", "OUT"}, dir.path);
+    r = run_inside({"e", dir / "ARC.LZH", dir / "OUT"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(test::read_bytes(dir / ("OUT/" + name)), bytes) << name;
     EXPECT_EQ(snapshot(dir / "OUT").size(), c.files.size());  // nothing else
@@ -265,7 +283,7 @@ TEST(VeldmorLzhOtherArchivers, ExtractsWhatTheyWrote) {
   TempDir dir;
   test::write_bytes(dir / "ARC.LZH", cases[0].archive);
   test::write_bytes(dir / "C.TXT", "third");
-  RunResult r = run_lzh({"a", "ARC.LZH", "C.TXT"}, dir.path);
+  RunResult r = run_inside({"a", dir / "ARC.LZH", dir / "C.TXT"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string now = test::read_bytes(dir / "ARC.LZH");
   EXPECT_TRUE(now.substr(0, cases[0].archive.size()) == cases[0].archive);
@@ -305,7 +323,7 @@ TEST(VeldmorLzh, UpdateStoresOnlyNewerFiles) {
     test::HandMember m{c.level, "-lh0-", "QORVIND.$$$", "", "the old content", 'M', c.member_time, ""};
     const std::string old = test::hand_archive({m});
     test::write_bytes(dir / "ARC.LZH", old);
-    RunResult r = run_lzh({"u", "ARC.LZH", "QORVIND.$$$"}, dir.path);
+    RunResult r = run_inside({"u", dir / "ARC.LZH", dir / "QORVIND.$$$"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string error2;
     std::string now = test::read_bytes(dir / "ARC.LZH");
@@ -314,12 +332,12 @@ TEST(VeldmorLzh, UpdateStoresOnlyNewerFiles) {
       EXPECT_TRUE(now == old);
       EXPECT_NE(r.out.find("QORVIND.$$$ is not newer than its member"), std::string::npos) << r.out;
     }
-    r = run_lzh({"a", "ARC.LZH", "QORVIND.$$$"}, dir.path);
+    r = run_inside({"a", dir / "ARC.LZH", dir / "QORVIND.$$$"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(extract_lzh_member(test::read_bytes(dir / "ARC.LZH"), 0, &error2).value_or("?"), "the new content");
   }
   test::write_bytes(dir / "NEW.TXT", "not in the archive");
-  RunResult r = run_lzh({"u", "ARC.LZH", "QORVIND.$$$", "NEW.TXT"}, dir.path);
+  RunResult r = run_inside({"u", dir / "ARC.LZH", dir / "QORVIND.$$$", dir / "NEW.TXT"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(listed_file(dir / "ARC.LZH").members.size(), 2u);
 }
