@@ -143,6 +143,7 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
   }
 
   console_out(file_announcement_text(settings.target_path));
+  const IndexHeader as_read = header;
 
   bool changed = false;
   bool write = false;
@@ -158,6 +159,9 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
     }
   }
 
+  // A header that reads as it was is not written again, so that a file
+  // only looked at keeps its time (and, archived, its member's date).
+  if (write && encode_index_header(header) == encode_index_header(as_read)) write = false;
   if (write && !write_index_header(stream, header)) {
     console_err(program_message(settings.target_path + ": the header could not be written: " +
                                 last_file_error()));
@@ -166,7 +170,9 @@ EditResult edit_index_header(SuiteSettings& settings, DosFile& stream, std::stri
     close_file(stream);
     return EditResult::StoreFailed;
   }
-  if (!close_index_file(settings, &stream, open_path)) return EditResult::StoreFailed;
+  if (!close_index_file(settings, &stream, open_path, write ? HeaderChange::Written : HeaderChange::None)) {
+    return EditResult::StoreFailed;
+  }
   return EditResult::Done;
 }
 

@@ -440,18 +440,26 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   return stream;
 }
 
-// The pack failed (or could not start): the edit goes to a set-aside name.
+// The pack failed (or could not start). An edit goes to a set-aside name.
 // `work` may be gone (an archiver that removed its input); then the copy
 // kept for the pack holds the edit. `before_in` is the file that holds the
 // target's content from before: the target itself, unless its backup could
-// not be put back.
-void keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why,
-               std::string_view before_in) {
+// not be put back. A working copy whose header the run left as it was
+// holds nothing that the target does not, and goes; then nothing is lost
+// and the result is true (a message says what happened in either case).
+bool keep_edit(const SuiteSettings& settings, std::string_view path, const std::string& why,
+               std::string_view before_in, HeaderChange change) {
   std::string work = working_copy_path(settings);
   std::string keep = keep_path(settings);
-  std::string holder;
   bool work_there = normal_file_exists(work);
   bool keep_there = exists_any(keep);
+  if (change == HeaderChange::None && before_in == path) {
+    bool removed = (!work_there || remove_or_say(work)) && (!keep_there || remove_or_say(keep));
+    message(why + "; nothing was changed: " + std::string(path) + " keeps its content" +
+            (removed ? "" : " (what is left in the work directory holds the same)"));
+    return true;
+  }
+  std::string holder;
   std::string source = work;
   if (keep_there && (!work_there || !same_bytes(work, keep))) {
     source = keep;  // the working copy is gone or was changed by the archiver
@@ -468,14 +476,34 @@ void keep_edit(const SuiteSettings& settings, std::string_view path, const std::
   }
   std::string before = before_in == path ? std::string(path) + " keeps its content from before"
                                          : "the content from before is kept in " + std::string(before_in);
-  message(why + "; " + before + "; the edited index file is kept as " + holder);
+  std::string kept = change == HeaderChange::None ? "; its working copy, unchanged, is kept as "
+                                                  : "; the edited index file is kept as ";
+  message(why + "; " + before + kept + holder);
+  return false;
 }
 
-bool close_archived(const SuiteSettings& settings, std::string_view path) {
+// Gives the file at `to` the permission bits of the file at `from`; what
+// went wrong, or empty.
+std::string give_bits_of(const std::string& from, const std::string& to) {
+  std::string error;
+  auto wanted = permission_bits(from, &error);
+  auto now = wanted ? permission_bits(to, &error) : std::nullopt;
+  if (!now) return "its permission bits could not be looked at: " + error;
+  if (*now == *wanted) return "";
+  auto file = open_file(to, OpenMode::ReadWrite);
+  if (!file) return "its permission bits could not be set as before: " + last_file_error();
+  bool set = set_permission_bits(*file, *wanted, &error);
+  if (!close_file(*file) && set) error = last_file_error();
+  if (!set) return "its permission bits could not be set as before: " + error;
+  return "";
+}
+
+bool close_archived(const SuiteSettings& settings, std::string_view path, HeaderChange change) {
   std::string work = working_copy_path(settings);
   if (!normal_file_exists(work)) {
-    message("the working copy " + work + " is missing; " + std::string(path) + " was not packed");
-    return false;
+    message("the working copy " + work + " is missing; " + std::string(path) + " was not packed" +
+            (change == HeaderChange::None ? "; nothing was changed: it keeps its content" : ""));
+    return change == HeaderChange::None;
   }
   // From the backup to the clean-up, a stop signal waits: the steps between
   // leave the target path without its content for a moment.
@@ -496,8 +524,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   // edit is on the disk once the pack has replaced the archive durably. What
   // a power loss leaves of it is set aside by the next run, never packed.
   if (!inside && !copy_file(work, keep, CopyFlush::NoFlush)) {
-    keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error(), path);
-    return false;
+    return keep_edit(settings, path, "cannot copy " + work + " to " + keep + ": " + last_file_error(), path, change);
   }
   const std::string& meant_in = inside ? work : keep;
 
@@ -507,38 +534,35 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   bool lzh_before = false;
   if (before.exists) {
     if (exists_any(backup)) {
-      keep_edit(settings, path, "the backup " + backup + " is in the way", path);
-      return false;
+      return keep_edit(settings, path, "the backup " + backup + " is in the way", path, change);
     }
     // The backup is the file that is at the archive path now, under the
     // backup name, so that whatever the pack does, the content from before
     // stays in the file it was on the disk in: a second name for the
     // archive's file where the file system has them, else the file moved.
     // Unless our own archiver updates it, which only reads it, an archive
-    // is then copied in its place (size and time as before) for the pack to
-    // update. A plain index file is moved, so that the pack creates the
-    // archive. A power loss before the pack has stored its archive leaves
-    // the backup, which the next run puts back.
+    // is then copied in its place (size and time as before: the copy keeps
+    // the time) for the pack to update. A plain index file is moved, so
+    // that the pack creates the archive. A power loss before the pack has
+    // stored its archive leaves the backup, which the next run puts back.
     std::string head = head_of(archive);
     bool plain = has_index_magic(head);
     lzh_before = looks_like_lzh(head);
     bool linked = !plain && link_file(archive, backup);
     // Never onto a file that took the backup's name meanwhile.
     if (!linked && !rename_file_new(archive, backup)) {
-      keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
-                path);
-      return false;
+      return keep_edit(settings, path, "cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
+                       path, change);
     }
     bool copy_back = !plain && !(inside && linked);
     bool copied = !copy_back || copy_file(backup, archive, CopyFlush::NoFlush);
-    if (!copied || (copy_back && !set_modification_time(archive, before.mtime_ns))) {
+    if (!copied) {
       std::string why = "cannot copy " + backup + " to " + std::string(path) + ": " + last_file_error();
       // The archive's file keeps its name (the second name goes), or gets
       // it back.
       bool back = linked && !copied ? delete_file(backup) : rename_file(backup, archive);
       if (!back) message("cannot put " + backup + " back as " + archive + ": " + last_file_error());
-      keep_edit(settings, path, why, back ? path : std::string_view(backup));
-      return false;
+      return keep_edit(settings, path, why, back ? path : std::string_view(backup), change);
     }
     have_backup = true;
     if (plain) before = FileStamp{};
@@ -578,11 +602,16 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
 
   if (status == 0 && written && stored_problem.empty()) {
     fault_point("packed");
+    // The archive keeps the permission bits the target had (a plain index
+    // file turned into an archive, or an archiver that writes a new file
+    // with bits of its own); the edit is stored either way.
+    std::string bits_problem = have_backup ? give_bits_of(backup, archive) : "";
+    if (!bits_problem.empty()) message(std::string(path) + " holds the edit, but " + bits_problem);
     if (have_backup) remove_or_say(backup);
     fault_point("cleanup");
     if (!inside) remove_or_say(keep);
     if (normal_file_exists(work)) remove_or_say(work);
-    return true;
+    return bits_problem.empty();
   }
 
   std::string why = "the pack command failed: " + line + " (" + exit_status_text(status) +
@@ -605,8 +634,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path) {
   } else if (exists_any(archive) && !delete_file(archive)) {
     message("cannot remove what the pack left at " + last_file_error());
   }
-  keep_edit(settings, path, why, before_in);
-  return false;
+  return keep_edit(settings, path, why, before_in, change);
 }
 
 }  // namespace
@@ -684,7 +712,7 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
   return stream;
 }
 
-bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path) {
+bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path, HeaderChange change) {
   bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {
     message("cannot close " + last_file_error());
@@ -694,10 +722,10 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   if (!archived_form(settings)) return closed;
   std::string real = real_target(path).value_or(std::string(path));
   if (!closed) {
-    keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real);
-    return false;
+    return keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real,
+                     change);
   }
-  return close_archived(settings, real);
+  return close_archived(settings, real, change);
 }
 
 IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {

@@ -46,10 +46,20 @@ enum class OpenRefusal {
 std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::string_view path,
                                        OpenRefusal* refusal = nullptr);
 
+// Whether the editor wrote a header into the stream.
+enum class HeaderChange {
+  None,     // the file was only looked at (or its header written as it was)
+  Written,  // a header was written
+};
+
 // Closes the stream (when given) and, in the archived form, packs the
 // working copy back. False when the file could not be stored as it should
 // be (a message has then been printed, naming the file that holds the edit).
-bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path);
+// A pack that fails for a file with no header written loses nothing: the
+// target keeps its content and the working copy goes; a message says so,
+// and the result is true.
+bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path,
+                      HeaderChange change = HeaderChange::Written);
 
 // An index file opened for reading alone (a listing).
 enum class ReadOpening {

@@ -333,6 +333,29 @@ bool reads_back_as_written(const std::string& path, const std::string& shown, st
   return ok;
 }
 
+// The extracted file gets the member's time, as the DOS archivers gave it:
+// the Unix time that the header records (level 2, or a level 1 extension),
+// else its DOS date and time, which are local. A member whose date is no
+// date leaves the file its time of extraction.
+bool give_member_time(const std::string& path, const LzhMember& m) {
+  std::optional<std::int64_t> seconds;
+  if (m.header_level >= 2 || m.unix_time != 0) {
+    seconds = m.unix_time;
+  } else {
+    std::uint32_t t = m.dos_time;
+    LocalTime local;
+    local.year = 1980 + static_cast<int>(t >> 25);
+    local.month = static_cast<int>((t >> 21) & 0x0F);
+    local.day = static_cast<int>((t >> 16) & 0x1F);
+    local.hour = static_cast<int>((t >> 11) & 0x1F);
+    local.minute = static_cast<int>((t >> 5) & 0x3F);
+    local.second = static_cast<int>((t & 0x1F) * 2);
+    seconds = unix_time_of_local(local);
+  }
+  constexpr std::int64_t ns_per_second = 1000000000;
+  return !seconds || set_modification_time(path, *seconds * ns_per_second);
+}
+
 // Decodes the member into a new temporary file beside `destination`, not
 // flushed (an extracted file is a working copy; the archive stays), and
 // reads it back; the temporary's path, or none with the file removed and
@@ -366,6 +389,8 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     code = report(lzh_exit_file, file_error_as(shown, temp->path));
   } else if (!reads_back_as_written(temp->path, shown, written, written_crc, error)) {
     code = report(lzh_exit_file, error);
+  } else if (!give_member_time(temp->path, m)) {
+    code = report(lzh_exit_file, file_error_as(shown, temp->path));
   } else {
     return temp->path;
   }

@@ -105,7 +105,9 @@ bool is_same_file(std::string_view a, std::string_view b);
 bool link_file(std::string_view from, std::string_view to);
 
 // Copies the file through a temporary file beside `to`, renamed over it at
-// the end, so a failed copy leaves no half-written destination. The
+// the end, so a failed copy leaves no half-written destination. The copy
+// keeps the source's modification time (as DOS's copy did) and the
+// permission bits of the destination it replaces (a new one: the default). The
 // temporary's name begins with copy_temporary_prefix; one that a stopped
 // process left holds no data of its own and may be removed. The copy is
 // flushed to the disk before the rename unless `flush` says otherwise: a

@@ -56,4 +56,12 @@ LocalTime local_time(std::int64_t unix_seconds);
 // The host's part of local_time: the system's broken-down local time.
 std::optional<std::tm> local_calendar(std::int64_t unix_seconds);
 
+// The time in seconds since 1970 (UTC) that a local date and time stands
+// for (the inverse of local_time); none when it is no date (a month 0, a
+// 31st of April) or has no such time on this host.
+std::optional<std::int64_t> unix_time_of_local(const LocalTime& local);
+
+// The host's part of unix_time_of_local: the system's mktime.
+std::optional<std::int64_t> calendar_seconds(std::tm local);
+
 }  // namespace veldmor

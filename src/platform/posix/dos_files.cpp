@@ -428,8 +428,18 @@ bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   while ((ok = read_file(*src, copy_chunk_bytes, chunk)) && !chunk.empty()) {
     if (!(ok = write_file(dst, chunk))) break;
   }
+  // The copy keeps the source's modification time, as DOS's copy did.
+  struct stat from_st {};
+  if (ok && ::fstat(fd_of(*src), &from_st) != 0) {
+    fail_errno(from);
+    ok = false;
+  }
   close_file(*src);
-  if (ok && (::fchmod(fd, mode) != 0 || (flush == CopyFlush::ToDisk && ::fsync(fd) != 0))) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;  // the access time is the copy's own
+  times[1] = from_st.st_mtim;
+  if (ok && (::fchmod(fd, mode) != 0 || ::futimens(fd, times) != 0 ||
+             (flush == CopyFlush::ToDisk && ::fsync(fd) != 0))) {
     fail_errno(to);
     ok = false;
   }

@@ -102,4 +102,11 @@ std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   return tm;
 }
 
+std::optional<std::int64_t> calendar_seconds(std::tm local) {
+  errno = 0;
+  std::time_t t = ::mktime(&local);
+  if (t == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  return static_cast<std::int64_t>(t);
+}
+
 }  // namespace veldmor

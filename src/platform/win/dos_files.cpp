@@ -460,7 +460,17 @@ bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
   while ((ok = read_file(*src, copy_chunk_bytes, chunk)) && !chunk.empty()) {
     if (!(ok = write_file(dst, chunk))) break;
   }
+  // The copy keeps the source's modification time, as DOS's copy did.
+  FILETIME written{};
+  if (ok && !::GetFileTime(handle_of(*src), nullptr, nullptr, &written)) {
+    fail_last(from);
+    ok = false;
+  }
   close_file(*src);
+  if (ok && !::SetFileTime(h, nullptr, nullptr, &written)) {
+    fail_last(to);
+    ok = false;
+  }
   if (ok && flush == CopyFlush::ToDisk && !::FlushFileBuffers(h)) {
     fail_last(to);
     ok = false;

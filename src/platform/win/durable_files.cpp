@@ -113,4 +113,10 @@ std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   return tm;
 }
 
+std::optional<std::int64_t> calendar_seconds(std::tm local) {
+  __time64_t t = ::_mktime64(&local);
+  if (t == -1) return std::nullopt;
+  return static_cast<std::int64_t>(t);
+}
+
 }  // namespace veldmor
