@@ -23,6 +23,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/command_template_test.cpp
   index/index_header_test.cpp
   index/index_listing_test.cpp
+  index/round_trip_dates_test.cpp
   index/round_trip_kill_test.cpp
   index/run_locks_test.cpp
   index/signboard_title_texts_test.cpp

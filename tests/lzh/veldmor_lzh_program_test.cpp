@@ -113,6 +113,9 @@ TEST(VeldmorLzh, AddListTestExtract) {
   EXPECT_TRUE(test::read_bytes(dir / "OUT/QORVIND.$$$") == index);
   EXPECT_TRUE(test::read_bytes(dir / "OUT/NOTE.TXT") == text);
   EXPECT_EQ(snapshot(dir / "OUT").size(), 2u);  // no temporary left
+  // The extracted file has the member's time, as the DOS archivers gave it.
+  EXPECT_EQ(std::filesystem::last_write_time(test::fs_path(dir / "OUT/QORVIND.$$$")),
+            std::filesystem::last_write_time(test::fs_path(dir / "QORVIND.$$$")));
 }
 
 // Host paths only: VELDMOR_DRIVES is veldmor's, so a DOS form names no file

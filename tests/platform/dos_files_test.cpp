@@ -142,6 +142,7 @@ TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
   std::string big(200000, 'x');
   big[123456] = 'y';
   test::write_bytes(tmp / "SRC", big);
+  ASSERT_TRUE(test::set_local_file_time(tmp / "SRC", 1995, 3, 12, 10, 20, 30));
   for (CopyFlush flush : {CopyFlush::ToDisk, CopyFlush::NoFlush}) {
     test::write_bytes(tmp / "DST", "old");
 #ifndef _WIN32
@@ -149,6 +150,8 @@ TEST(DosFiles, CopyGoesThroughATemporaryFileBesideTheDestination) {
 #endif
     ASSERT_TRUE(copy_file(tmp / "SRC", tmp / "DST", flush));
     EXPECT_EQ(test::read_bytes(tmp / "DST"), big);
+    // The copy keeps the source's time, as DOS's copy did.
+    EXPECT_EQ(stat_file(tmp / "DST").mtime_ns, stat_file(tmp / "SRC").mtime_ns);
 #ifndef _WIN32
     // The destination's permission bits are kept.
     struct stat st {};
