@@ -1,5 +1,7 @@
 #include "driver/run_loop.h"
 
+#include <algorithm>
+
 #include "comms/craft_dat.h"
 #include "config/config_loader.h"
 #include "config/suite_settings.h"
@@ -13,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "platform/dos_wildcard.h"
 #include "platform/drive_map.h"
 #include "platform/host_path.h"
 #include "text/program_message.h"
@@ -109,9 +112,10 @@ int run_veldmor(const std::vector<std::string>& arguments) {
   note_suite_directory(settings.work_dir);
   // Every directory the run writes in is this run's before anything is
   // touched: the targets' and, in the archived form, the work directory. A
-  // listing takes the same locks, so that no file it reads is being
-  // rewritten.
-  if (!hold_run_directories(settings, target_directories(line.targets))) return exit_stopped;
+  // listing takes none of them, so that it never makes a run wait: it reads
+  // what a run replaces by renaming, or writes in one piece, and holds the
+  // work directory only while it unpacks a file there.
+  if (!line.list_only && !hold_run_directories(settings, target_directories(line.targets))) return exit_stopped;
   // While this run waited for the locks, another run may have changed the
   // directories it had already looked at (the installation search reads
   // the current one): what it knows of them is checked again.
@@ -119,6 +123,7 @@ int run_veldmor(const std::vector<std::string>& arguments) {
 
   CraftDatState craft_state;
   bool store_failed = false;
+  std::size_t unread = 0;  // files a listing could not read
   for (const std::string& target : line.targets) {
     // An empty target names no file.
     if (target.empty()) continue;
@@ -134,6 +139,16 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       prepare_directory(settings, where.drive + where.dir);
     }
     FoundFiles found = find_normal_files(target);
+    // A file that a stopped pack left only as its backup is met by the next
+    // editing run, which puts it back first: a listing shows it too.
+    if (line.list_only) {
+      PathParts where = split_path_whole(target);
+      std::vector<std::string> backed_up = names_only_in_backups(settings, found.dir_prefix);
+      for (const std::string& name : backed_up) {
+        if (match_dos_wildcard(name, where.name + where.ext)) found.names.push_back(name);
+      }
+      std::sort(found.names.begin(), found.names.end());
+    }
     // A target that matches nothing says nothing, but one whose directory
     // is not there is a mistyped path, which the user is told.
     if (found.dir_unreadable) {
@@ -144,7 +159,9 @@ int run_veldmor(const std::vector<std::string>& arguments) {
       settings.target_path = name;
       if (line.list_only) {
         read_craft_dat(settings, craft_state);
-        console_out(list_index_file(settings, found.dir_prefix + name, line.auto_title != 0));
+        bool not_read = false;
+        console_out(list_index_file(settings, found.dir_prefix + name, line.auto_title != 0, &not_read));
+        if (not_read) ++unread;
         continue;
       }
       FileOutcome outcome = work_on_file(settings, craft_state, found.dir_prefix + name);
@@ -156,6 +173,12 @@ int run_veldmor(const std::vector<std::string>& arguments) {
     }
   }
   release_work_dir();
+  if (unread > 0) {
+    console_err(program_message("the listing is incomplete: " + std::to_string(unread) +
+                                (unread == 1 ? " file" : " files") + " could not be read (the lines that say " +
+                                "\"cannot be read\"; the reasons are above)"));
+    return exit_listing_incomplete;
+  }
   return store_failed ? exit_store_failed : exit_done;
 }
 

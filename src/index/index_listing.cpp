@@ -82,16 +82,30 @@ TitlePreview preview_title_of(const SuiteSettings& settings, const IndexHeader& 
 
 }  // namespace
 
-std::string list_index_file(const SuiteSettings& settings, std::string_view open_path, bool preview_title) {
+std::string list_index_file(const SuiteSettings& settings, std::string_view open_path, bool preview_title,
+                            bool* unread) {
   std::string name = escape_listing_field(settings.target_path);
   IndexFileForReading file = open_index_file_for_reading(settings, open_path);
+  if (unread != nullptr) *unread = false;
   if (file.outcome == ReadOpening::NoIndexFile) return refused_line(name, not_index_file_text, preview_title);
-  if (file.outcome != ReadOpening::Opened) return refused_line(name, cannot_read_text, preview_title);
+  auto cannot_read = [&] {
+    if (unread != nullptr) *unread = true;
+    return refused_line(name, cannot_read_text, preview_title);
+  };
+  if (file.outcome != ReadOpening::Opened) return cannot_read();
   IndexHeader header;
-  HeaderRead read = read_index_header(file.stream, header);
+  HeaderRead read = HeaderRead::Short;
+  if (file.from_archive) {
+    if (file.head.size() == index_header_size) {
+      header = decode_index_header(file.head);
+      read = HeaderRead::Ok;
+    }
+  } else {
+    read = read_index_header(file.stream, header);
+  }
   if (read == HeaderRead::Error) console_err(program_message("cannot read " + last_file_error()));
   close_index_file_for_reading(settings, file);
-  if (read == HeaderRead::Error) return refused_line(name, cannot_read_text, preview_title);
+  if (read == HeaderRead::Error) return cannot_read();
   if (read == HeaderRead::Short || !has_index_magic(header)) {
     return refused_line(name, not_index_file_text, preview_title);
   }

@@ -24,6 +24,9 @@ namespace veldmor {
 // The listing line (with its line end) of the file at `open_path`, whose bare
 // name settings.target_path holds; read_craft_dat has run for it.
 // `preview_title`: with the mark and the title that -t would write.
-std::string list_index_file(const SuiteSettings& settings, std::string_view open_path, bool preview_title);
+// `unread`, when given, says whether the line is one of a file that cannot
+// be read (the listing is then incomplete).
+std::string list_index_file(const SuiteSettings& settings, std::string_view open_path, bool preview_title,
+                            bool* unread = nullptr);
 
 }  // namespace veldmor

@@ -94,6 +94,23 @@ bool hold_work_dir(const SuiteSettings& settings) {
   return true;
 }
 
+bool hold_work_dir_for_reading(const SuiteSettings& settings) {
+  static bool refused = false;  // said once; not tried again in the run
+  if (!archived_form(settings)) return true;
+  if (refused) return false;
+  DirLockResult r = lock_directory(settings.work_dir, work_dir_lock_wait_ms);
+  if (r.outcome == DirLockOutcome::Held) {
+    held().locks.push_back({settings.work_dir, r.lock, directory_identity(settings.work_dir)});
+  }
+  if (r.outcome == DirLockOutcome::Held || r.outcome == DirLockOutcome::NoPlace) return true;
+  refused = true;
+  std::string what = "the work directory " + dir_name(settings.work_dir);
+  console_err(program_message((r.outcome == DirLockOutcome::Taken ? what + " is in use by another run of veldmor"
+                                                                  : "cannot lock " + what + " (" + r.error + ")") +
+                              "; the archives that only the unpack command reads are not listed"));
+  return false;
+}
+
 bool hold_directory_also(const std::string& dir, const std::string& file) {
   std::string identity = directory_identity(dir);
   if (identity.empty()) return true;

@@ -4,7 +4,7 @@
 // round trip keeps its backup and the archiver its temporaries beside it).
 // A run holds their locks from before its first file to its end, and the
 // archivers it starts hold them with it until they end. A listing takes
-// the same locks, so that it never reads a file that a run is rewriting. A
+// none of them but the work directory's, for an unpack alone. A
 // run that is killed leaves its lock files, unlocked; the next run takes
 // them.
 #pragma once
@@ -36,6 +36,14 @@ bool hold_run_directories(const SuiteSettings& settings, const std::vector<std::
 // after a message on standard error naming the work directory when it
 // cannot be had. In the plain form it does nothing and gives true.
 bool hold_work_dir(const SuiteSettings& settings);
+
+// For a listing, which holds no lock through its run: takes the work
+// directory's lock for the unpack of one file (waiting as above), to be let
+// go with release_work_dir once the file is read. When another run holds
+// it, a message says once that the archives only an unpack reads are not
+// listed, and it is not tried again in the run: a listing waits once. In
+// the plain form, or where no lock file can be made, it gives true.
+bool hold_work_dir_for_reading(const SuiteSettings& settings);
 
 // Adds the lock of one more directory, met during the run (the directory
 // of the file a target's symbolic link leads to): true at once when it is

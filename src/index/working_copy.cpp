@@ -728,29 +728,90 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   return close_archived(settings, real, change);
 }
 
+namespace {
+
+// The file that the next editing run would work on for the target at
+// `path`, as settle_left_backup settles it: the backup that a stopped pack
+// left, when that run puts it back (said on standard error).
+std::string file_the_next_run_reads(std::string_view path) {
+  std::string backup = backup_path(path);
+  if (!exists_any(backup)) return std::string(path);
+  if (!exists_any(path)) {
+    message(std::string(path) + " exists only as its backup " + backup +
+            ", left by a run that was stopped during a pack; it is listed from there, and the next run that edits"
+            " puts it back");
+    return backup;
+  }
+  if (same_bytes(backup, path) || check_archive_holds_index_file(path).ok) return std::string(path);
+  message(std::string(path) + " was left by a run that was stopped during a pack; it is listed from its backup " +
+          backup + ", which the next run that edits puts back");
+  return backup;
+}
+
+// An LZH archive read here: the same checks as before an unpack, then the
+// index member decoded with its CRC checked, of which the first bytes are
+// kept. False (with a message naming `shown`) when it cannot be read so.
+bool read_archive_itself(const SuiteSettings& settings, const std::string& archive, std::string_view shown,
+                         IndexFileForReading& file) {
+  std::string member;
+  ArchiveCheck members = check_archive_before_unpack(archive, &member);
+  if (members.ok && !equals_ascii_nocase(member, index_member_name) && !harmless_member_name(settings, member)) {
+    members = {false, "its only member " + escape_listing_field(member) + " is not " + std::string(index_member_name) +
+                          " and could be written over a file of the work directory"};
+  }
+  std::string error;
+  auto opened = members.ok ? open_lzh_archive(archive, &error) : std::nullopt;
+  if (members.ok && !opened) members = {false, "cannot read " + error};
+  if (members.ok && (!opened->listed.ok || opened->listed.members.size() != 1)) {
+    members = {false, "it changed while it was read"};
+  }
+  if (members.ok) {
+    std::string head;
+    auto keep_head = [&](std::string_view piece) {
+      if (head.size() < index_header_size) head.append(piece.substr(0, index_header_size - head.size()));
+      return true;
+    };
+    LzhDecode decoded = decode_lzh_member(*opened, opened->listed.members.front(), keep_head, &error);
+    if (decoded == LzhDecode::Unreadable) members = {false, "cannot read " + error};
+    if (decoded == LzhDecode::Damaged) members = {false, "the archive is damaged: " + error};
+    file.head = std::move(head);
+  }
+  if (opened) close_lzh_archive(*opened);  // only read
+  if (!members.ok) {
+    message(std::string(shown) + " is not read: " + members.problem);
+    return false;
+  }
+  file.outcome = ReadOpening::Opened;
+  file.from_archive = true;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> names_only_in_backups(const SuiteSettings& settings, std::string_view dir_prefix) {
+  std::vector<std::string> found;
+  if (!archived_form(settings)) return found;
+  auto names = list_directory_names(dir_prefix);
+  if (!names) return found;
+  for (const std::string& name : *names) {
+    if (name.size() <= 1 + backup_suffix.size() || name[0] != '.' || !ends_with(name, backup_suffix)) continue;
+    std::string target = name.substr(1, name.size() - 1 - backup_suffix.size());
+    if (!exists_any(std::string(dir_prefix) + target)) found.push_back(target);
+  }
+  return found;
+}
+
 IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {
   IndexFileForReading file;
-  // A file reached through a symbolic link is read whole only while no run
-  // writes in the directory it is in.
-  std::optional<std::string> real = real_target(path);
-  if (!real) {
-    message(std::string(path) + " is not read: " + last_file_error());
-    return file;
-  }
-  if (*real != path && !hold_directory_also(dir_prefix_of(*real), std::string(path))) return file;
-  auto target = open_file(path, OpenMode::Read);
+  bool plain = !archived_form(settings);
+  const std::string source = plain ? std::string(path) : file_the_next_run_reads(path);
+  auto target = open_file(source, OpenMode::Read);
   if (!target) {
     message(last_file_error());
     return file;
   }
-  // Not read while another run rewrites it in place (see open_index_file).
-  if (!hold_file_in_unlocked_directory(*target, dir_prefix_of(*real), std::string(path))) {
-    close_file(*target);
-    return file;
-  }
   file.target_read_only = target->read_only;
   std::string first;
-  bool plain = !archived_form(settings);
   if (!plain) {
     if (!read_file(*target, index_header_size, first) || !seek_file(*target, 0, SeekFrom::Start)) {
       message("cannot read " + last_file_error());
@@ -767,16 +828,31 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
     return file;
   }
   close_file(*target);
-
-  if (!hold_work_dir(settings)) return file;
+  if (looks_like_lzh(first)) {
+    read_archive_itself(settings, source, path, file);
+    return file;
+  }
+  // Another archiver's archive: only the unpack command reads it, which
+  // takes the archive's own name.
+  if (source != path) {
+    message(std::string(path) + " is not read: its backup is in a form that only the unpack command reads, which"
+            " is given the archive's own name");
+    return file;
+  }
+  if (!hold_work_dir_for_reading(settings)) return file;
   Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading);
   if (made == Making::Failed) file.outcome = ReadOpening::NoIndexFile;
-  if (made != Making::Made) return file;
   std::string work = working_copy_path(settings);
-  auto stream = open_file(work, OpenMode::Read);
+  std::optional<DosFile> stream;
+  if (made == Making::Made) {
+    stream = open_file(work, OpenMode::Read);
+    if (!stream) {
+      message(last_file_error());
+      remove_or_say(work);
+    }
+  }
   if (!stream) {
-    message(last_file_error());
-    remove_or_say(work);
+    release_work_dir();
     return file;
   }
   file.outcome = ReadOpening::Opened;
@@ -786,11 +862,14 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
 }
 
 bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForReading& file) {
-  if (file.outcome != ReadOpening::Opened) return true;
+  if (file.outcome != ReadOpening::Opened || file.from_archive) return true;
   // Only read: a close that reports an error has lost nothing.
   close_file(file.stream);
   if (!file.working_copy) return true;
-  return remove_or_say(working_copy_path(settings));
+  bool removed = remove_or_say(working_copy_path(settings));
+  // The work directory was held for this file alone.
+  release_work_dir();
+  return removed;
 }
 
 }  // namespace veldmor

@@ -211,14 +211,14 @@ TEST(SampleListing, PreviewIsWhatTheAutoTitleRunThenWrites) {
 
 // A working copy left by an earlier run is set aside before an unpack, as by
 // every unpack; nothing else changes, also with standard input closed.
-TEST(SampleListing, LeftWorkingCopyIsSetAsideAndClosedInputDoesNotMatter) {
+// The archives are LZH archives, which the listing reads itself: a working
+// copy left in the work directory stays as it is, for the next edit to set
+// aside, and nothing is said of it.
+TEST(SampleListing, LeftWorkingCopyStaysAndClosedInputDoesNotMatter) {
   SampleSite site;
   const std::string left = "the edit of a run that was stopped";
   test::write_bytes(site.work + "/QORVIND.$$$", left);
   std::map<std::string, std::string> expected = tree_snapshot(site.root);
-  const std::string work = "c/QORV/WORK/";
-  expected[work + "QORVIND.001"] = expected[work + "QORVIND.$$$"];
-  expected.erase(work + "QORVIND.$$$");
 
   test::RunOptions options;
   options.cwd = site.log;
@@ -229,10 +229,8 @@ TEST(SampleListing, LeftWorkingCopyIsSetAsideAndClosedInputDoesNotMatter) {
                                         options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(listing_of(r), "FPROG_1.IDX\tFPROG\t1\tforum\t\x88\xC4\x93\xE0\n");
-  EXPECT_EQ(r.err, "veldmor: C:\\QORV\\WORK\\QORVIND.$$$ holds a working copy from an earlier run; it is set aside as "
-                   "C:\\QORV\\WORK\\QORVIND.001\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(tree_snapshot(site.root), expected);
-  EXPECT_EQ(test::read_bytes(site.work + "/QORVIND.001"), left);
 }
 
 }  // namespace

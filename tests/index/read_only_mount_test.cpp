@@ -65,9 +65,9 @@ TEST(ReadOnlyMount, RunThatCouldWriteNothingEndsWithCodeTwo) {
 }
 
 // An edit whose answers come late holds the plain index file open; a -t
-// run and a listing started meanwhile wait for it. Nothing confirmed is
-// lost: the file ends as the two edits one after the other make it, and the
-// listing shows the first edit.
+// run started meanwhile waits for it, a listing does not: it shows the
+// header as it stands. Nothing confirmed is lost: the file ends as the two
+// edits one after the other make it.
 TEST(ReadOnlyMount, PlainFileInADirectoryWithoutALockIsLockedItself) {
   const std::string unshare = test::find_on_path("unshare");
   const std::string mount = test::find_on_path("mount");
@@ -115,8 +115,10 @@ TEST(ReadOnlyMount, PlainFileInADirectoryWithoutALockIsLockedItself) {
   EXPECT_EQ(r.out, "0 0 0\n") << test::read_bytes(out + "/slow.err") << test::read_bytes(out + "/t.err")
                                 << test::read_bytes(out + "/list.err");
   EXPECT_EQ(test::read_bytes(target), both);
-  EXPECT_NE(test::read_bytes(out + "/list.out").find("FTABI~2.IDX\tRACE\t"), std::string::npos)
-      << test::read_bytes(out + "/list.out");
+  const std::string listed = test::read_bytes(out + "/list.out");
+  EXPECT_NE(listed.find("FTABI~2.IDX\t" + before.substr(57, before.find('\0', 57) - 57) + "\t"), std::string::npos)
+      << listed;
+  EXPECT_EQ(listed.find("RACE"), std::string::npos) << listed;
   EXPECT_FALSE(test::file_exists(site.log + "/.veldmor-lock"));
 }
 

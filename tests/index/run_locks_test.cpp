@@ -1,6 +1,6 @@
 // Every directory a run writes in is locked, through whole runs of the
 // program: two installations (each its own work directory) over one log
-// directory take turns, a listing waits for a run or says it cannot, runs
+// directory take turns, a listing keeps no run waiting and waits once, runs
 // that want each other's directories do not wait on each other in a
 // circle, a target that is a symbolic link or has other hard links loses
 // nothing, and a run that could not work on a file says so in its exit code.
@@ -67,9 +67,13 @@ struct SecondInstallation {
 
 // The first installation's run edits an archive and a plain index file
 // (which its pack turns into an archive) and is held in its first unpack;
-// meanwhile the second installation's -t run and listing over the same log
-// directory wait, then stop with exit code 1 naming it, touching nothing.
-// Once let go, the first run's edits are all there.
+// meanwhile the second installation's -t run over the same log directory
+// waits, then stops with exit code 1 naming it, touching nothing. A
+// listing takes no lock: the second installation's lists both files at once
+// as they are stored. One of the first installation's, whose work
+// directory the run holds, needs it for the unpack of these archives (not
+// LZH): it waits once, says so once, lists them as not read and ends with
+// exit code 2. Once let go, the first run's edits are all there.
 TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   ArchivedSite site;
   SecondInstallation second(site);
@@ -82,20 +86,28 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   });
   ASSERT_TRUE(wait_for_file(hold + ".started"));
   auto t_run = std::async(std::launch::async, [&] { return second.run({"-t", "*.IDX"}); });
-  auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "*.IDX"}); });
-  for (test::RunResult r : {t_run.get(), listing.get()}) {
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    // The log directory is held by the first run; the two runs of the second
-    // installation also want each other's work directory, which one of them
-    // may hold for a moment when the other gives up and names it.
-    const bool log_named =
-        r.err.find("the directory " + test::host_separators(site.log) + " (the current directory) is in use") !=
-        std::string::npos;
-    const bool work_named = r.err.find("the work directory ") != std::string::npos &&
-                            r.err.find("work2") != std::string::npos && r.err.find(" is in use") != std::string::npos;
-    EXPECT_TRUE(log_named || work_named) << r.err;
-    EXPECT_EQ(r.out.find("A.IDX"), std::string::npos) << r.out;
-  }
+  auto own_listing = std::async(std::launch::async, [&] { return site.run({"--list", "*.IDX"}); });
+  test::RunResult listed = second.run({"--list", "*.IDX"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("A.IDX\tFTEST\t3\tforum\tA\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("P.IDX\tFTEST\t3\tforum\tP\n"), std::string::npos) << listed.out;
+  EXPECT_FALSE(test::file_exists(hold + ".go")) << "the listing waited for the run";
+  test::RunResult r = t_run.get();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  // The log directory is held by the first run; the second installation's
+  // work directory is free.
+  EXPECT_NE(r.err.find("the directory " + test::host_separators(site.log) + " (the current directory) is in use"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("A.IDX"), std::string::npos) << r.out;
+  r = own_listing.get();
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.out.find("A.IDX\tcannot be read\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("P.IDX\tFTEST\t3\tforum\tP\n"), std::string::npos) << r.out;  // plain: read as it is
+  EXPECT_EQ(r.err, "veldmor: the work directory " + test::host_separators(site.work) +
+                       "\\ is in use by another run of veldmor; the archives that only the unpack command reads are"
+                       " not listed\nveldmor: the listing is incomplete: 1 file could not be read (the lines that say"
+                       " \"cannot be read\"; the reasons are above)\n");
   test::write_bytes(hold + ".go", "");
   test::RunResult r1 = first.get();
   EXPECT_EQ(r1.exit_code, 0) << r1.err;
@@ -106,25 +118,29 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   EXPECT_EQ(site.files_in(site.work), Files{});
 }
 
-// A listing started while a run edits waits for it, and lists what the run
-// stored.
-TEST(RunLocks, ListingWaitsForTheRunAndListsItsEdit) {
+// A listing held in its unpack (an archive it cannot read itself) holds the
+// work directory for that file alone: an edit started meanwhile waits for
+// that moment, not for the listing's end, and stores its edit.
+TEST(RunLocks, AnEditWaitsForTheListingsUnpackAloneAndStoresItsEdit) {
   ArchivedSite site;
-  SecondInstallation second(site);
   site.put_archive("A.IDX", orig_a);
+  site.put_archive("B.IDX", tagged_index_file("B"));
   const std::string hold = site.root / "hold";
-  site.write_archiver("unpack", holding_unpack(hold));
-  auto first = std::async(std::launch::async,
-                          [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
+  // Held in the unpack of A.IDX alone.
+  site.write_archiver("unpack", "?1*A.IDX write " + hold + ".started\n?1*A.IDX wait-for " + hold + ".go 100\n" +
+                                    test::unpack_steps);
+  auto listing = std::async(std::launch::async, [&] { return site.run({"--list", "*.IDX"}); });
   ASSERT_TRUE(wait_for_file(hold + ".started"));
-  auto listing = std::async(std::launch::async, [&] { return second.run({"--list", "A.IDX"}); });
+  auto edit = std::async(std::launch::async, [&] { return site.run({"B.IDX"}, room_answers(12)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   test::write_bytes(hold + ".go", "");
-  EXPECT_EQ(first.get().exit_code, 0);
   test::RunResult r = listing.get();
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("A.IDX\tFTEST\t12\t"), std::string::npos) << r.out;
-  EXPECT_EQ(site.files_in(second.work), Files{});
+  EXPECT_NE(r.out.find("A.IDX\tFTEST\t3\tforum\tA\n"), std::string::npos) << r.out;
+  test::RunResult e = edit.get();
+  EXPECT_EQ(e.exit_code, 0) << e.err;
+  EXPECT_EQ(site.index_at("B.IDX"), with_room_number(tagged_index_file("B"), 12));
+  EXPECT_EQ(site.files_in(site.work), Files{});
 }
 
 // A listing of the same installation started while an edit holds its

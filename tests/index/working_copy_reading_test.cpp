@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct ReadingArchived : ::testing::Test {
       if (outcome != nullptr) *outcome = file.outcome;
       if (file.outcome != ReadOpening::Opened) return;
       bytes.clear();
+      if (file.from_archive) {
+        bytes = file.head;
+        EXPECT_TRUE(close_index_file_for_reading(settings, file));
+        return;
+      }
       std::string chunk;
       while (read_file(file.stream, 4096, chunk) && !chunk.empty()) bytes += chunk;
       EXPECT_TRUE(close_index_file_for_reading(settings, file));
@@ -95,20 +101,78 @@ struct ReadingArchived : ::testing::Test {
   }
 };
 
-TEST_F(ReadingArchived, ArchiveIsUnpackedReadAndItsWorkingCopyRemoved) {
+// An LZH archive is read here, as the round trip's checks read it: no
+// command runs and nothing in the work directory is touched.
+TEST_F(ReadingArchived, LzhArchiveIsReadItselfWithoutACommand) {
   make_archive(index_file("archived"));
   ASSERT_TRUE(test::make_read_only(target));  // reading needs no write access
   const std::string archive = read_bytes(target);
   const FileStamp stamp = stat_file(target);
-  // A working copy left by an earlier run is set aside first.
+  settings.unpack_template = "false";
   write_bytes(work + "/QORVIND.$$$", "left by an earlier run");
 
-  EXPECT_EQ(read_through(), index_file("archived"));
+  std::string err;
+  EXPECT_EQ(read_through(&err), index_file("archived").substr(0, 110));
+  EXPECT_EQ(err, "");
   EXPECT_EQ(read_bytes(target), archive);
   EXPECT_EQ(stat_file(target).mtime_ns, stamp.mtime_ns);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+  EXPECT_EQ(names_in(work), Names{"QORVIND.$$$"});
+  EXPECT_EQ(read_bytes(work + "/QORVIND.$$$"), "left by an earlier run");
+}
+
+// Another archiver's archive: unpacked into the working copy (one left from
+// before is set aside first), read, and the working copy removed.
+TEST_F(ReadingArchived, OtherArchiveIsUnpackedReadAndItsWorkingCopyRemoved) {
+  std::string bin = dir / "bin";
+  test::make_dir(bin);
+  test::write_fake_archiver(bin + "/other-unpack", "copy-skip 8 $1 $2QORVIND.$$$\n");
+  settings.unpack_template = test::host_separators(bin + "/other-unpack") + " $z $d";
+  write_bytes(target, "ARCHIVE\n" + index_file("other"));
+  write_bytes(work + "/QORVIND.$$$", "left by an earlier run");
+  EXPECT_EQ(read_through(), index_file("other"));
+  EXPECT_EQ(read_bytes(target), "ARCHIVE\n" + index_file("other"));
+  EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
   EXPECT_EQ(read_bytes(work + "/QORVIND.001"), "left by an earlier run");
+}
+
+// What the next editing run would work on, where a stopped pack left a
+// backup beside the target: that run puts the backup back when the target
+// is missing or is no sound archive of an index file, so the reading takes
+// the backup then, and says so.
+TEST_F(ReadingArchived, BackupOfAStoppedPackIsReadWhereTheNextEditPutsItBack) {
+  make_archive(index_file("before"));
+  const std::string before = read_bytes(target);
+  make_archive(index_file("after"));
+  const std::string after = read_bytes(target);
+  const std::string backup = log + "/.ABCD_3.IDX.veldmor-backup";
+  struct Case {
+    const char* label;
+    std::optional<std::string> at_target;
+    std::string read;
+    bool said;
+  };
+  const Case cases[] = {
+      {"the target missing", std::nullopt, "before", true},
+      {"the target cut short", after.substr(0, after.size() / 2), "before", true},
+      {"the pack had finished", after, "after", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(test::fs_path(target));
+    if (c.at_target) write_bytes(target, *c.at_target);
+    write_bytes(backup, before);
+    forget_directory_cache();
+    EXPECT_EQ(names_only_in_backups(settings, log + "/"),
+              c.at_target ? Names{} : Names{"ABCD_3.IDX"}) << c.label;
+    std::string err;
+    EXPECT_EQ(read_through(&err), index_file(c.read).substr(0, 110)) << c.label;
+    EXPECT_EQ(err.find(backup) != std::string::npos, c.said) << c.label << ": " << err;
+    EXPECT_EQ(read_bytes(backup), before) << c.label;  // nothing is put back by a reading
+    EXPECT_EQ(names_in(work), Names{}) << c.label;
+  }
+  settings.index_mode = 1;
+  EXPECT_EQ(names_only_in_backups(settings, log + "/"), Names{});
 }
 
 TEST_F(ReadingArchived, PlainIndexFileIsReadWhereItIsWithoutACommand) {
@@ -144,39 +208,18 @@ TEST_F(ReadingArchived, UnpackThatFailsGivesNoIndexFileAndLeavesNothing) {
   }
 }
 
-// The exit status of an archiver tells little: what it left must be the
-// member the archive records.
-TEST_F(ReadingArchived, UnpackedFileThatIsNotTheRecordedMemberIsNotListed) {
-  make_archive(index_file("archived"));
-  std::string bin = dir / "bin";
-  test::make_dir(bin);
-  write_bytes(dir / "other", index_file("other"));
-  test::write_fake_archiver(bin + "/wrong-unpack", "copy " + (dir / "other") + " $1QORVIND.$$$\n");
-  settings.unpack_template = test::host_separators(bin + "/wrong-unpack") + " $d $z";
-  std::string err;
-  ReadOpening outcome = ReadOpening::Opened;
-  EXPECT_EQ(read_through(&err, &outcome), "<none>");
-  EXPECT_EQ(outcome, ReadOpening::NoIndexFile);
-  EXPECT_NE(err.find("wrong-unpack"), std::string::npos) << err;
-  EXPECT_EQ(names_in(work), Names{});
-}
-
-// An archiver that exits 0 without a word: the reason is the archive's.
-TEST_F(ReadingArchived, DamagedArchiveThatGivesNoWorkingCopyIsNamedAsDamaged) {
+// A damaged LZH archive is not read, and named as damaged; no command runs.
+TEST_F(ReadingArchived, DamagedLzhArchiveIsNotReadAndNamedAsDamaged) {
   make_archive(index_file("archived"));
   std::string damaged = read_bytes(target);
   damaged[damaged.size() - 3] ^= 0x10;  // in the member's data
   write_bytes(target, damaged);
-  std::string bin = dir / "bin";
-  test::make_dir(bin);
-  test::write_fake_archiver(bin + "/succeed", "exit 0\n");
-  settings.unpack_template = test::host_separators(bin + "/succeed") + " $z $d";
+  settings.unpack_template = "false";
   std::string err;
   ReadOpening outcome = ReadOpening::Opened;
   EXPECT_EQ(read_through(&err, &outcome), "<none>");
-  EXPECT_EQ(outcome, ReadOpening::NoIndexFile);
-  EXPECT_NE(err.find("left no working copy"), std::string::npos) << err;
-  EXPECT_NE(err.find("; the archive is damaged: "), std::string::npos) << err;
+  EXPECT_EQ(outcome, ReadOpening::Unreadable);
+  EXPECT_NE(err.find(target + " is not read: the archive is damaged: "), std::string::npos) << err;
   EXPECT_EQ(read_bytes(target), damaged);
   EXPECT_EQ(names_in(work), Names{});
 }
