@@ -65,6 +65,18 @@ std::string head_of(std::string_view path) {
 
 std::string keep_path(const SuiteSettings& settings) { return settings.work_dir + std::string(keep_name); }
 
+// The working copy this run made and has not yet closed, and its target:
+// met at the next unpack, it is one this run left (the editor rejected it,
+// or its header could not be written).
+struct MadeWorkingCopy {
+  std::string work;
+  std::string target;
+};
+MadeWorkingCopy& working_copy_made() {
+  static MadeWorkingCopy made;
+  return made;
+}
+
 std::string dir_prefix_of(std::string_view path) {
   PathParts parts = split_path_whole(path);
   return parts.drive + parts.dir;
@@ -282,6 +294,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
       if (normal_file_exists(work)) remove_or_say(work);
       return Making::Failed;
     }
+    working_copy_made() = {work, std::string(path)};
     return Making::Made;
   }
   std::string archive = build_archive_path(path);
@@ -313,7 +326,18 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   }
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_archiver_command(archiver_command(std::move(words))).status;
+  ArchiverRun run = run_archiver_command(archiver_command(std::move(words)));
+  int status = run.status;
+  if (!normal_file_exists(work) && !looks_like_lzh(first)) {
+    // Neither an index file nor an LZH archive: the caller rejects it as no
+    // index file. Our own archiver has said why it made nothing of it;
+    // another may not have.
+    if (!run.own_archiver || status == 0) {
+      message(std::string(path) + ": the unpack command made no working copy of it (" + exit_status_text(status) +
+              ")");
+    }
+    return Making::Failed;
+  }
   if (!normal_file_exists(work)) {
     // A damaged archive is named as such, whatever the archiver said.
     std::string damage;
@@ -347,6 +371,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     remove_or_say(work);
     return Making::Failed;
   }
+  working_copy_made() = {work, std::string(path)};
   return Making::Made;
 }
 
@@ -654,10 +679,22 @@ SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
     message("removed " + work + ", an empty working copy left by an earlier run");
     result.outcome = SetAsideOutcome::RemovedEmpty;
   } else if (normal_file_exists(work)) {
+    // What it is, from who left it and what it holds.
+    bool index = has_index_magic(head_of(work));
+    const MadeWorkingCopy& made = working_copy_made();
+    const std::string made_for = made.work == work ? made.target : "";
+    std::string what = !made_for.empty() && !index
+                           ? " holds what " + made_for + " unpacked to, which is no index file"
+                       : !made_for.empty()
+                           ? " holds the working copy of " + made_for + ", which this run could not store"
+                       : index ? " is an index file that an earlier run left as its working copy (it may hold an"
+                                 " edit that run did not store)"
+                               : " was left by an earlier run as its working copy, and is no index file";
     result = set_aside_file(settings, work);
     if (result.outcome != SetAsideOutcome::SetAside) return result;
-    message(work + " holds a working copy from an earlier run; it is set aside as " + result.path);
+    message(work + what + "; it is set aside as " + result.path);
   }
+  working_copy_made() = {};
   std::string keep = keep_path(settings);
   if (!exists_any(keep)) return result;
   if (result.outcome == SetAsideOutcome::SetAside && same_bytes(keep, result.path)) {
@@ -720,6 +757,7 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   }
   fault_point("edited");
   if (!archived_form(settings)) return closed;
+  working_copy_made() = {};
   std::string real = real_target(path).value_or(std::string(path));
   if (!closed) {
     return keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real,
@@ -866,6 +904,7 @@ bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForRea
   // Only read: a close that reports an error has lost nothing.
   close_file(file.stream);
   if (!file.working_copy) return true;
+  working_copy_made() = {};
   bool removed = remove_or_say(working_copy_path(settings));
   // The work directory was held for this file alone.
   release_work_dir();

@@ -144,5 +144,24 @@ TEST(RoundTripDates, FailedPackOfAFileNotChangedSaysNothingWasChanged) {
   }
 }
 
+// A file that is neither an index file nor an archive is rejected with the
+// archiver's own words, when it is ours, which always says why; after
+// another archiver, one short line of veldmor's.
+TEST(RoundTripDates, FileThatIsNoArchiveIsRejectedWithTheArchiversWords) {
+  Site site;
+  test::write_bytes(site.log + "/A.IDX", "a note of the user's, neither an index file nor an archive");
+  test::RunResult r = site.run({"A.IDX"}, "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("veldmor: A.IDX "), std::string::npos) << r.out;  // the rejection
+  EXPECT_EQ(r.err, "veldmor-lzh: A.IDX: not an LZH archive (it does not begin with a member header)\n");
+
+  test::ArchivedSite other;
+  other.put_plain("A.IDX", "a note of the user's, neither an index file nor an archive");
+  other.write_archiver("unpack", "exit 1\n");
+  r = other.run({"A.IDX"}, "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "veldmor: A.IDX: the unpack command made no working copy of it (exit status 1)\n");
+}
+
 }  // namespace
 }  // namespace veldmor

@@ -196,13 +196,16 @@ TEST_F(ReadingArchived, UnpackThatFailsGivesNoIndexFileAndLeavesNothing) {
   test::write_fake_archiver(bin + "/cut-unpack", "write $1QORVIND.$$$ qorv index cut\nexit 3\n");
   test::write_fake_archiver(bin + "/empty-unpack", "exit 0\n");
   write_bytes(target, "an archive of some other archiver");
-  for (const char* unpack : {"cut-unpack", "empty-unpack"}) {
+  // What is said: the failed command, or that nothing came of the file.
+  const std::pair<const char*, const char*> cases[] = {
+      {"cut-unpack", "cut-unpack"}, {"empty-unpack", "the unpack command made no working copy of it (exit status 0)"}};
+  for (const auto& [unpack, said] : cases) {
     settings.unpack_template = test::host_separators(bin + "/" + unpack) + " $d $z";
     std::string err;
     ReadOpening outcome = ReadOpening::Opened;
     EXPECT_EQ(read_through(&err, &outcome), "<none>") << unpack;
     EXPECT_EQ(outcome, ReadOpening::NoIndexFile) << unpack;
-    EXPECT_NE(err.find(unpack), std::string::npos) << err;
+    EXPECT_NE(err.find(said), std::string::npos) << err;
     EXPECT_EQ(names_in(work), Names{}) << unpack;
     EXPECT_EQ(read_bytes(target), "an archive of some other archiver");
   }

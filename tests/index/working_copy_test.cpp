@@ -315,10 +315,33 @@ TEST_F(ArchivedIndex, MemberThatIsNoIndexFileStaysAndIsSetAsideByTheNextUnpack) 
 
   std::string other = log + "/OTHER.IDX";
   make_archive(other, original, dir);
-  ASSERT_TRUE(edit(12, other));
+  // The set-aside says what the file is: this run's unpack of the target.
+  std::string err = captured_stderr_of([&] { ASSERT_TRUE(edit(12, other)); });
+  EXPECT_NE(err.find(w() + " holds what " + target + " unpacked to, which is no index file; it is set aside as " +
+                     aside(1)),
+            std::string::npos)
+      << err;
   EXPECT_EQ(read_bytes(aside(1)), foreign);
   EXPECT_EQ(archive_content(other), edited);
   EXPECT_EQ(archive_content(target), foreign);
+
+  // One that this run did not make is an earlier run's, said by what it holds.
+  struct Left {
+    std::string bytes;
+    std::string said;
+  };
+  const Left lefts[] = {
+      {foreign, " was left by an earlier run as its working copy, and is no index file; it is set aside as "},
+      {original, " is an index file that an earlier run left as its working copy (it may hold an edit that run did"
+                 " not store); it is set aside as "},
+  };
+  int n = 2;
+  for (const Left& left : lefts) {
+    write_bytes(w(), left.bytes);
+    err = captured_stderr_of([&] { ASSERT_TRUE(edit(13, other)); });
+    EXPECT_NE(err.find(w() + left.said + aside(n)), std::string::npos) << err;
+    EXPECT_EQ(read_bytes(aside(n++)), left.bytes);
+  }
 }
 
 TEST_F(ArchivedIndex, SetAsideTakesTheFirstFreeNumber) {
@@ -920,7 +943,8 @@ struct StoppedRun : ArchivedIndex {
     EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
     EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
     // The user is told once where the kept edit is now.
-    const std::string told = w() + " holds a working copy from an earlier run; it is set aside as " + aside(1);
+    const std::string told = w() + " is an index file that an earlier run left as its working copy (it may hold an"
+                                   " edit that run did not store); it is set aside as " + aside(1);
     std::size_t at = err.find(told);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
