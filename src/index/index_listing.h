@@ -7,7 +7,7 @@
 // and with -t a mark in front and the title -t would write behind:
 //   MARK  NAME  FORUM  ROOM  KIND  TITLE  NEW
 // MARK is '*' when the -t run would change the header, '=' when it would
-// write the header as it is, '-' when it would write nothing (NEW then says
+// leave the header as it is, '-' when it would write nothing (NEW then says
 // why, in angle brackets). A file that is no index file gives
 //   NAME  not an index file      (with -t: "!  NAME  not an index file")
 // and one that cannot be read "cannot be read" (the reason on standard
