@@ -5,6 +5,7 @@
 // not changed loses nothing and says so. Whole runs with our own archiver,
 // on both hosts.
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ struct Site {
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
 
-  test::RunResult run(const std::vector<std::string>& args, const std::string& input) const {
+  test::RunResult run(const std::vector<std::string>& args, const std::string& input,
+                      const std::optional<std::string>& fault = std::nullopt) const {
     test::RunOptions o;
     o.cwd = log;
     o.input = input;
@@ -56,7 +58,7 @@ struct Site {
     o.env = {{"PATH", qorv + test::path_list_separator + lzh_dir},
              {"AIR", std::nullopt},
              {"VELDMOR_DRIVES", std::nullopt},
-             {"VELDMOR_FAULT", std::nullopt}};
+             {"VELDMOR_FAULT", fault}};
     return test::run_program(test::veldmor_binary(), args, o);
   }
 
@@ -142,6 +144,36 @@ TEST(RoundTripDates, FailedPackOfAFileNotChangedSaysNothingWasChanged) {
     for (const auto& [name, bytes] : site.files_in(site.work)) names.push_back(name);
     EXPECT_EQ(names, c.in_work) << c.label;
   }
+}
+
+// A plain index file whose first pack was stopped right after it was moved
+// to its backup exists only as that backup. A listing shows it under its
+// own name, as the next editing run will find it (that run puts it back
+// first), and puts nothing back itself.
+TEST(RoundTripDates, FileLeftOnlyAsItsBackupIsListed) {
+  Site site;
+  site.put(false);
+  test::write_bytes(site.log + "/B.IDX", index_a);
+  test::RunResult r = site.run({"A.IDX"}, test::room_answers(12), "backup:1");
+  ASSERT_TRUE(test::stopped_at_once(r)) << r.err;
+  const std::string backup = site.log + "/.A.IDX.veldmor-backup";
+  ASSERT_TRUE(test::file_exists(backup));
+  ASSERT_FALSE(test::file_exists(site.log + "/A.IDX"));
+
+  r = site.run({"--list", "*.IDX"}, "");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string line = "\tFORUM\t3\tforum\tTITLE A\n";
+  EXPECT_EQ(r.out.substr(r.out.find("A.IDX\t")), "A.IDX" + line + "B.IDX" + line) << r.out;
+  EXPECT_NE(r.err.find("A.IDX exists only as its backup .A.IDX.veldmor-backup, "), std::string::npos) << r.err;
+  EXPECT_TRUE(test::file_exists(backup));
+  EXPECT_FALSE(test::file_exists(site.log + "/A.IDX"));
+
+  // The next edit finds it, put back, and stores its edit.
+  r = site.run({"A.IDX"}, test::room_answers(12));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string bytes = test::read_bytes(site.log + "/A.IDX");
+  EXPECT_EQ(extract_lzh_member(bytes, 0, nullptr), test::with_room_number(index_a, 12));
+  EXPECT_FALSE(test::file_exists(backup));
 }
 
 // A file that is neither an index file nor an archive is rejected with the
