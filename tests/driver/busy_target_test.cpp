@@ -67,10 +67,14 @@ TEST_F(BusyTarget, AFileHeldByAnotherProgramIsRejectedWithTheReasonOnStandardErr
       EXPECT_EQ(r.out.find(rejection("FREE.IDX")), std::string::npos) << r.out;
     }
     if (held.bars_reading) {
+      // The listing is incomplete: it says so once at its end, and its exit
+      // code says so.
       auto r = run({"--list", "BUSY.IDX"});
-      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.exit_code, 2) << r.err;
       EXPECT_NE(r.out.find("BUSY.IDX\tcannot be read\n"), std::string::npos) << r.out;
       EXPECT_EQ(r.err.rfind("veldmor: BUSY.IDX: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("\nveldmor: the listing is incomplete: 1 file could not be read"), std::string::npos)
+          << r.err;
     }
     if (!held.bars_reading) held_bytes = test::read_bytes(log + "/BUSY.IDX");
   }
