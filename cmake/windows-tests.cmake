@@ -82,7 +82,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
-  ArchiverCommand.* ArchivedIndex.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
+  ArchiverCommand.* ArchivedIndex.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*
