@@ -326,13 +326,13 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   }
   auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  ArchiverRun run = run_archiver_command(archiver_command(std::move(words)));
-  int status = run.status;
+  int status = run_archiver_command(archiver_command(std::move(words))).status;
   if (!normal_file_exists(work) && !looks_like_lzh(first)) {
     // Neither an index file nor an LZH archive: the caller rejects it as no
-    // index file. Our own archiver has said why it made nothing of it;
-    // another may not have.
-    if (!run.own_archiver || status == 0) {
+    // index file. An unpack command that failed has said why it made
+    // nothing of it (the command layer, when it could not be run); one that
+    // ended as if it had worked gets a short line.
+    if (status == 0) {
       message(std::string(path) + ": the unpack command made no working copy of it (" + exit_status_text(status) +
               ")");
     }

@@ -177,8 +177,8 @@ TEST(RoundTripDates, FileLeftOnlyAsItsBackupIsListed) {
 }
 
 // A file that is neither an index file nor an archive is rejected with the
-// archiver's own words, when it is ours, which always says why; after
-// another archiver, one short line of veldmor's.
+// archiver's own words; veldmor adds one short line only after an archiver
+// that ended as if it had worked.
 TEST(RoundTripDates, FileThatIsNoArchiveIsRejectedWithTheArchiversWords) {
   Site site;
   test::write_bytes(site.log + "/A.IDX", "a note of the user's, neither an index file nor an archive");
@@ -189,10 +189,10 @@ TEST(RoundTripDates, FileThatIsNoArchiveIsRejectedWithTheArchiversWords) {
 
   test::ArchivedSite other;
   other.put_plain("A.IDX", "a note of the user's, neither an index file nor an archive");
-  other.write_archiver("unpack", "exit 1\n");
+  other.write_archiver("unpack", "exit 0\n");
   r = other.run({"A.IDX"}, "0\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "veldmor: A.IDX: the unpack command made no working copy of it (exit status 1)\n");
+  EXPECT_EQ(r.err, "veldmor: A.IDX: the unpack command made no working copy of it (exit status 0)\n");
 }
 
 }  // namespace
