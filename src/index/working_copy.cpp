@@ -261,10 +261,11 @@ bool harmless_member_name(const SuiteSettings& settings, std::string_view name) 
 
 // Makes the working copy of the file at `path`, whose first bytes are
 // `first`: a working copy left from before is set aside, then a plain index
-// file is copied, an archive unpacked. What an unpack of an LZH archive left
+// file is copied, an archive unpacked (from `archive_file` when given: the
+// backup a listing reads in the target's place). What an unpack of an LZH archive left
 // must be the member the archive records. Unless Made, a message says why.
 Making make_working_copy(const SuiteSettings& settings, std::string_view path, const std::string& first,
-                         WorkingCopyFor use) {
+                         WorkingCopyFor use, std::string_view archive_file = {}) {
   const bool edit = use == WorkingCopyFor::Edit;
   SetAsideResult aside = set_aside_working_copy(settings);
   if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
@@ -274,7 +275,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   }
   // The target was there a moment ago; gone now, it was the working copy itself.
   if ((aside.outcome == SetAsideOutcome::SetAside || aside.outcome == SetAsideOutcome::RemovedEmpty) &&
-      !exists_any(path)) {
+      !exists_any(archive_file.empty() ? path : archive_file)) {
     message(std::string(path) + " was that working copy, so it is not " + (edit ? "worked on" : "read"));
     return Making::WasWorkingCopy;
   }
@@ -297,7 +298,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     working_copy_made() = {work, std::string(path)};
     return Making::Made;
   }
-  std::string archive = build_archive_path(path);
+  std::string archive = archive_file.empty() ? build_archive_path(path) : std::string(archive_file);
   // The unpack writes every member it finds into the work directory, over
   // whatever has its name there (an edit set aside, the lock file, with an
   // empty td other index files or the archive itself): it runs only on an
@@ -870,15 +871,11 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
     read_archive_itself(settings, source, path, file);
     return file;
   }
-  // Another archiver's archive: only the unpack command reads it, which
-  // takes the archive's own name.
-  if (source != path) {
-    message(std::string(path) + " is not read: its backup is in a form that only the unpack command reads, which"
-            " is given the archive's own name");
-    return file;
-  }
+  // Another archiver's archive: the unpack command reads it (a backup
+  // under the backup's name).
   if (!hold_work_dir_for_reading(settings)) return file;
-  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading);
+  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading,
+                                  source != path ? std::string_view(source) : std::string_view());
   if (made == Making::Failed) file.outcome = ReadOpening::NoIndexFile;
   std::string work = working_copy_path(settings);
   std::optional<DosFile> stream;

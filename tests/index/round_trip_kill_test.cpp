@@ -160,7 +160,8 @@ TEST(NextRun, LeftWorkingCopyAndKeepCopyOfOtherBytesBothSurvive) {
 }
 
 // A listing writes nothing: a backup whose target is missing stays for the
-// next edit to put back, and the temporaries of stopped runs stay too.
+// next edit to put back (the listing shows the file from it, unpacked under
+// the backup's name), and the temporaries of stopped runs stay too.
 TEST(NextRun, ListingPutsBackNoBackupAndRemovesNoTemporary) {
   ArchivedSite site;
   site.put_archive("A.IDX", orig_a);
@@ -174,6 +175,7 @@ TEST(NextRun, ListingPutsBackNoBackupAndRemovesNoTemporary) {
   test::RunResult r = site.run({"--list", "*.IDX"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("A.IDX"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("B.IDX\tFTEST\t3\tforum\tB\n"), std::string::npos) << r.out;
   EXPECT_EQ(site.files_in(site.log), log_before);
   EXPECT_EQ(site.files_in(site.work), work_before);
 }

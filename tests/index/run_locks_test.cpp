@@ -104,10 +104,15 @@ TEST(RunLocks, TwoInstallationsOverOneLogDirectoryTakeTurns) {
   EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_NE(r.out.find("A.IDX\tcannot be read\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("P.IDX\tFTEST\t3\tforum\tP\n"), std::string::npos) << r.out;  // plain: read as it is
-  // The work directory as QORV.CFG writes it, with the backslash the
-  // configuration adds.
-  EXPECT_EQ(r.err, "veldmor: the work directory " + site.work +
-                       "\\ is in use by another run of veldmor; the archives that only the unpack command reads are"
+  // The work directory as QORV.CFG writes it, with the host's separator
+  // that the configuration adds.
+#ifdef _WIN32
+  const std::string work_shown = site.work + "\\";
+#else
+  const std::string work_shown = site.work + "/";
+#endif
+  EXPECT_EQ(r.err, "veldmor: the work directory " + work_shown +
+                       " is in use by another run of veldmor; the archives that only the unpack command reads are"
                        " not listed\nveldmor: the listing is incomplete: 1 file could not be read (the lines that say"
                        " \"cannot be read\"; the reasons are above)\n");
   test::write_bytes(hold + ".go", "");
