@@ -38,15 +38,25 @@ struct Site {
                       "[OPTION]\ntd " + work + "\nim 2\nut veldmor-lzh e $z $d\npt veldmor-lzh a $z $f\n");
   }
 
-  // log/A.IDX: an archive whose one member is dated old_date, or the plain
-  // file with that time.
-  void put(bool archived) const {
-    std::string source = archived ? scratch + "/QORVIND.$$$" : log + "/A.IDX";
-    test::write_bytes(source, index_a);
-    ASSERT_TRUE(test::set_local_file_time(source, 1995, 3, 12, 10, 20, 30));
-    if (!archived) return;
-    test::RunResult r = test::run_lzh({"a", log + "/A.IDX", "QORVIND.$$$"}, scratch);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+  // log/A.IDX: an archive whose one member is dated old_date (`archive`,
+  // made once by archive_of_old_date), or the plain file with that time.
+  void put(bool archived, const std::string& archive = "") const {
+    if (archived) {
+      test::write_bytes(log + "/A.IDX", archive);
+      return;
+    }
+    test::write_bytes(log + "/A.IDX", index_a);
+    ASSERT_TRUE(test::set_local_file_time(log + "/A.IDX", 1995, 3, 12, 10, 20, 30));
+  }
+
+  // The bytes of an archive of index_a whose member is dated old_date, made
+  // by our archiver.
+  std::string archive_of_old_date() const {
+    test::write_bytes(scratch + "/QORVIND.$$$", index_a);
+    EXPECT_TRUE(test::set_local_file_time(scratch + "/QORVIND.$$$", 1995, 3, 12, 10, 20, 30));
+    test::RunResult r = test::run_lzh({"a", scratch + "/OLD.LZH", "QORVIND.$$$"}, scratch);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return test::read_bytes(scratch + "/OLD.LZH");
   }
 
   test::RunResult run(const std::vector<std::string>& args, const std::string& input,
@@ -86,9 +96,11 @@ TEST(RoundTripDates, LookedAtKeepsTheMembersDateEditedGetsTheEdits) {
       {"plain, item 0", false, {"A.IDX"}, "0\n", false},
       {"plain, a room number stored", false, {"A.IDX"}, test::room_answers(12), true},
   };
+  const std::string archive = Site().archive_of_old_date();
+  ASSERT_EQ(list_lzh_archive(archive).members.at(0).dos_time, old_date);
   for (const Case& c : cases) {
     Site site;
-    site.put(c.archived);
+    site.put(c.archived, archive);
 #ifndef _WIN32
     ASSERT_EQ(::chmod((site.log + "/A.IDX").c_str(), 0600), 0);
 #endif
