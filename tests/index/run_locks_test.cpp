@@ -227,7 +227,16 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
   test::RunResult r2 = two.get();
   EXPECT_EQ(r1.exit_code, 0) << r1.err;
   EXPECT_EQ(r2.exit_code, 0) << r2.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(work_dir_lock_wait_ms));
+  // A run that gave up waiting ends with 1, which the exit codes catch; the
+  // time bounds how long the two took turns. Under wine each of the eight
+  // archiver starts may take a second on a loaded machine, so the bound
+  // there allows for them.
+#ifdef _WIN32
+  constexpr int bound_ms = 3 * work_dir_lock_wait_ms;
+#else
+  constexpr int bound_ms = work_dir_lock_wait_ms;
+#endif
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(bound_ms));
   std::string a = test::read_bytes(x + "/A.IDX").substr(8);
   std::string p = test::read_bytes(y + "/P.IDX").substr(8);
   int last = a == with_room_number(orig_a, 13) ? 13 : 12;
