@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veldmor {
 
 namespace {
@@ -389,10 +393,21 @@ struct MatchFinder {
 // from the nearest positions to older ones and finds every longer match on
 // the way; `cut` bounds the walk.
 constexpr int tree_mask = 2 * window_size - 1;  // slots of positions up to two windows back
+constexpr std::size_t tree_slots = tree_mask + 1;
+
+// The matches of one position, each longer and farther than the one before:
+// at most one for each node a search looks at.
+struct MatchList {
+  struct Entry {
+    int len, dist;
+  };
+  std::array<Entry, priced_depth> entries;
+  int count = 0;
+};
 
 struct TreeFinder {
   std::string_view data;
-  int cut;
+  int cut = priced_depth;
   std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
   std::vector<std::int32_t> son = std::vector<std::int32_t>(2 * (tree_mask + 1), -1);
 
@@ -401,15 +416,26 @@ struct TreeFinder {
                       static_cast<std::uint32_t>(static_cast<unsigned char>(data[i + 2])) << 16;
     return (v * 2654435761u) >> (32 - hash_bits);
   }
+  // The data's first `drop` bytes are gone: every position moves down by
+  // that many, one gone is no position. `drop` is a multiple of the slots,
+  // so that each position keeps its slot.
+  void shift(std::size_t drop) {
+    auto moved = [drop](std::int32_t& p) { p = p >= static_cast<std::int32_t>(drop) ? p - static_cast<std::int32_t>(drop) : -1; };
+    for (auto& p : head) moved(p);
+    for (auto& p : son) moved(p);
+  }
   // Inserts position i; when `out` is given, the matches at i that are
   // longer than the nearer ones go there, nearest first.
-  void search(std::size_t i, std::vector<std::pair<int, int>>* out) {
-    if (out) out->clear();
+  void search(std::size_t i, MatchList* out) {
+    if (out) out->count = 0;
     std::size_t limit = std::min<std::size_t>(max_match, data.size() - i);
     if (limit < static_cast<std::size_t>(min_match)) return;
     std::uint32_t h = hash(i);
     std::int32_t match = head[h];
     head[h] = static_cast<std::int32_t>(i);
+    // The next position's root, read while this one is searched.
+    if (limit > static_cast<std::size_t>(min_match)) __builtin_prefetch(&head[hash(i + 1)]);
+    if (match >= 0) __builtin_prefetch(&son[(static_cast<std::size_t>(match) & tree_mask) << 1]);
     std::int32_t* less = &son[(i & tree_mask) << 1];       // where the next smaller position goes
     std::int32_t* greater = &son[((i & tree_mask) << 1) + 1];
     std::size_t less_len = 0, greater_len = 0;
@@ -429,7 +455,7 @@ struct TreeFinder {
         len = agreeing_length(there, here, len + 1, limit);
         if (len > best) {
           best = len;
-          if (out) out->push_back({static_cast<int>(len), static_cast<int>(dist)});
+          if (out) out->entries[out->count++] = {static_cast<int>(len), static_cast<int>(dist)};
           if (len == limit) {
             *less = pair[0];
             *greater = pair[1];
@@ -526,44 +552,84 @@ constexpr std::size_t optimal_segment = 65536;  // positions priced at a time
 constexpr int take_at_once = 96;                 // a match this long is taken as it is
 constexpr int taken_insert_step = 8;             // of its positions, every 8th and the last go into the tree
 
+// Offers a match at lengths len..top to the positions it reaches, each at
+// `base` plus its length's price: a position reached at a lower price takes
+// it (len | dist_bits in `choice`). Four lengths at a time where the
+// processor has the vector instructions; the arrays have room for three
+// more entries past top, which are read and written back unchanged.
+void offer_lengths(std::uint32_t* price, std::uint32_t* choice, const std::uint32_t* length_price, int len, int top,
+                   std::uint32_t base, std::uint32_t dist_bits) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi32(static_cast<int>(base));
+  const __m128i d = _mm_set1_epi32(static_cast<int>(dist_bits));
+  const __m128i past_top = _mm_set1_epi32(top + 1);
+  const __m128i four = _mm_set1_epi32(4);
+  __m128i lens = _mm_setr_epi32(len, len + 1, len + 2, len + 3);
+  for (; len <= top; len += 4) {
+    __m128i total = _mm_add_epi32(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(length_price + len)));
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(price + len));
+    __m128i better = _mm_and_si128(_mm_cmplt_epi32(total, old), _mm_cmplt_epi32(lens, past_top));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(price + len),
+                     _mm_or_si128(_mm_and_si128(better, total), _mm_andnot_si128(better, old)));
+    __m128i old_choice = _mm_loadu_si128(reinterpret_cast<const __m128i*>(choice + len));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(choice + len),
+                     _mm_or_si128(_mm_and_si128(better, _mm_or_si128(lens, d)), _mm_andnot_si128(better, old_choice)));
+    lens = _mm_add_epi32(lens, four);
+  }
+#else
+  for (; len <= top; ++len) {
+    std::uint32_t total = base + length_price[len];
+    if (total < price[len]) {
+      price[len] = total;
+      choice[len] = static_cast<std::uint32_t>(len) | dist_bits;
+    }
+  }
+#endif
+}
+
 // The cheapest parse of data[from..] under the prices (the bytes before are
 // the window's history): over each segment, the least total price to reach
 // every position, from a literal or any match before it.
-std::vector<Code> parse_optimal(std::string_view data, std::size_t from, const Prices& prices) {
+std::vector<Code> parse_optimal(TreeFinder& f, std::string_view data, std::size_t from, std::size_t end, const Prices& prices) {
   std::vector<Code> codes;
-  codes.reserve((data.size() - from) / 2 + 16);
-  TreeFinder f{data, priced_depth};
-  for (std::size_t k = 0; k < from; ++k) f.search(k, nullptr);
-  std::vector<std::pair<int, int>> matches;
-  constexpr std::uint32_t unreached = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> price;
-  std::vector<std::uint16_t> step_len, step_dist;
+  codes.reserve((end - from) / 2 + 16);
+  f.data = data;
+  MatchList matches;
+  // Prices stay far below 2^31, so that they compare as signed numbers too.
+  constexpr std::uint32_t unreached = 0x7FFFFFFFu;
+  constexpr std::size_t pad = 4;
+  std::array<std::uint32_t, max_match + 1 + pad> length_price{};
+  for (int len = min_match; len <= max_match; ++len) {
+    length_price[static_cast<std::size_t>(len)] = prices.c[static_cast<std::size_t>(256 + len - min_match)];
+  }
+  // How each position is reached: the length (1 for a literal) in the low
+  // 16 bits, the distance above.
+  std::vector<std::uint32_t> price, choice;
   std::vector<Code> reversed;
-  for (std::size_t start = from; start < data.size(); start += optimal_segment) {
-    std::size_t n = std::min(optimal_segment, data.size() - start);
-    price.assign(n + 1, unreached);
-    step_len.assign(n + 1, 0);
-    step_dist.assign(n + 1, 0);
+  for (std::size_t start = from; start < end; start += optimal_segment) {
+    std::size_t n = std::min(optimal_segment, end - start);
+    price.assign(n + 1 + pad, unreached);
+    choice.assign(n + 1 + pad, 0);
     price[0] = 0;
     for (std::size_t k = 0; k < n; ++k) {
       std::size_t i = start + k;
       std::uint32_t lit = price[k] + prices.c[static_cast<unsigned char>(data[i])];
       if (lit < price[k + 1]) {
         price[k + 1] = lit;
-        step_len[k + 1] = 1;
+        choice[k + 1] = 1;
       }
       f.search(i, &matches);
-      if (matches.empty()) continue;
-      int longest = std::min<int>(matches.back().first, static_cast<int>(n - k));
+      if (matches.count == 0) continue;
+      const MatchList::Entry& last = matches.entries[static_cast<std::size_t>(matches.count - 1)];
+      int longest = std::min<int>(last.len, static_cast<int>(n - k));
       if (longest >= take_at_once) {
         // Long runs: the longest match, its positions neither priced nor
         // all put in the tree.
-        int dist = matches.back().second;
+        int dist = last.dist;
         std::uint32_t total = price[k] + prices.match(longest, dist);
         if (total < price[k + static_cast<std::size_t>(longest)]) {
           price[k + static_cast<std::size_t>(longest)] = total;
-          step_len[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(longest);
-          step_dist[k + static_cast<std::size_t>(longest)] = static_cast<std::uint16_t>(dist);
+          choice[k + static_cast<std::size_t>(longest)] = static_cast<std::uint32_t>(longest) | static_cast<std::uint32_t>(dist) << 16;
         }
         for (int j = 1; j < longest; ++j) {
           if (j % taken_insert_step == 0 || j >= longest - taken_insert_step) {
@@ -575,27 +641,22 @@ std::vector<Code> parse_optimal(std::string_view data, std::size_t from, const P
       }
       // Each entry serves the lengths above the one before it.
       int len = min_match;
-      for (const auto& [entry_len, dist] : matches) {
-        std::uint32_t base = price[k] + prices.distance(dist);
-        int top = std::min(entry_len, longest);
-        for (; len <= top; ++len) {
-          std::uint32_t total = base + prices.c[static_cast<std::size_t>(256 + len - min_match)];
-          std::size_t to = k + static_cast<std::size_t>(len);
-          if (total < price[to]) {
-            price[to] = total;
-            step_len[to] = static_cast<std::uint16_t>(len);
-            step_dist[to] = static_cast<std::uint16_t>(dist);
-          }
-        }
+      for (int e = 0; e < matches.count; ++e) {
+        int dist = matches.entries[static_cast<std::size_t>(e)].dist;
+        int top = std::min(matches.entries[static_cast<std::size_t>(e)].len, longest);
+        if (len > top) continue;
+        offer_lengths(price.data() + k, choice.data() + k, length_price.data(), len, top,
+                      price[k] + prices.distance(dist), static_cast<std::uint32_t>(dist) << 16);
+        len = top + 1;
       }
     }
     reversed.clear();
     for (std::size_t k = n; k > 0;) {
-      int len = step_len[k];
+      int len = static_cast<int>(choice[k] & 0xFFFF);
       if (len == 1) {
         reversed.push_back({static_cast<unsigned char>(data[start + k - 1]), 0});
       } else {
-        reversed.push_back({static_cast<std::uint16_t>(256 + len - min_match), static_cast<std::uint16_t>(step_dist[k] - 1)});
+        reversed.push_back({static_cast<std::uint16_t>(256 + len - min_match), static_cast<std::uint16_t>((choice[k] >> 16) - 1)});
       }
       k -= static_cast<std::size_t>(len);
     }
@@ -671,27 +732,33 @@ bool encode_lh5_stream(const Lh5Input& input, const Lh5Output& output) {
   std::size_t history = 0;
   BlockWriter blocks;
   std::optional<Prices> prices;
+  TreeFinder finder;
   std::string piece;
   bool at_end = false;
-  while (!at_end || buffer.size() > history) {
-    while (!at_end && buffer.size() - history < segment_bytes) {
+  for (;;) {
+    // A segment, and the longest match's bytes after it, which the tree
+    // compares its last positions with.
+    while (!at_end && buffer.size() - history < segment_bytes + max_match) {
       if (!input(piece)) return false;
       if (piece.empty()) at_end = true;
       buffer += piece;
     }
     std::size_t end = std::min(buffer.size(), history + segment_bytes);
     if (end == history) break;
-    std::string_view data(buffer.data(), end);
+    std::string_view seen(buffer.data(), std::min(buffer.size(), end + max_match));
     // Each segment priced by the codes of the one before; the first by a
     // lazy parse of its own.
-    if (!prices) prices = prices_of(parse(data, history));
-    std::vector<Code> codes = parse_optimal(data, history, *prices);
+    if (!prices) prices = prices_of(parse(seen.substr(0, end), history));
+    std::vector<Code> codes = parse_optimal(finder, seen, history, end, *prices);
     prices = prices_of(codes);
     blocks.add(codes);
     if (!blocks.drain(output, output_bytes)) return false;
-    std::size_t keep = std::min<std::size_t>(end, window_size);
-    buffer.erase(0, end - keep);
-    history = keep;
+    // What lies more than a window back goes, in whole turns of the tree's
+    // slots.
+    std::size_t drop = end > window_size ? (end - window_size) / tree_slots * tree_slots : 0;
+    buffer.erase(0, drop);
+    finder.shift(drop);
+    history = end - drop;
   }
   blocks.finish();
   return blocks.drain(output, 0);
