@@ -176,26 +176,29 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
     m.stored_name = std::string(raw.substr(22, n));
     split_stored_name(name_before_comment(raw.substr(22, n), m), m.directory, m.name);
     if (level == 0) return;
-  } else if (level == 2) {
-    if (raw.size() < 26) return;
+  } else if (level == 2 || level == 3) {
+    if (raw.size() < (level == 2 ? 26u : 32u)) return;
     m.unix_time = get32(raw, 15);
   } else {
     return;
   }
-  // Extended headers: each ends with the size of the next one.
-  std::size_t base = level == 1 ? 22 + static_cast<std::size_t>(static_cast<unsigned char>(raw[21])) + 5 : 26;
+  // Extended headers: each ends with the size of the next one, in two bytes
+  // (four at level 3).
+  std::size_t size_bytes = level == 3 ? 4 : 2;
+  std::size_t base = level == 1 ? 22 + static_cast<std::size_t>(static_cast<unsigned char>(raw[21])) + 5
+                                : level == 2 ? 26 : 32;
   if (base > raw.size()) return;
   std::size_t pos = base;
   std::string ext_name;
   std::string ext_dir;
   bool has_name = false;
   bool has_dir = false;
-  while (pos >= 2 && pos <= raw.size()) {
-    std::size_t size = get16(raw, pos - 2);
+  while (pos >= size_bytes && pos <= raw.size()) {
+    std::size_t size = size_bytes == 4 ? get32(raw, pos - 4) : get16(raw, pos - 2);
     if (size == 0) break;
-    if (size < 3 || pos + size > raw.size()) break;
+    if (size < 1 + size_bytes || size > raw.size() - pos) break;
     unsigned char type = static_cast<unsigned char>(raw[pos]);
-    std::string_view data = raw.substr(pos + 1, size - 3);
+    std::string_view data = raw.substr(pos + 1, size - 1 - size_bytes);
     if (type == 0x01) {
       ext_name = std::string(data);
       has_name = true;
@@ -210,7 +213,7 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
   if (has_dir) {
     m.directory = stored_directory(ext_dir);
     m.stored_directory = ext_dir;
-  } else if (level == 2) {
+  } else if (level >= 2) {
     m.directory.clear();
   }
   if (has_name) {
@@ -218,7 +221,7 @@ void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
     m.comment.clear();
     m.stored_name = ext_name;
     split_stored_name(name_before_comment(ext_name, m), m.directory, m.name);
-  } else if (level == 2) {
+  } else if (level >= 2) {
     m.name.clear();
   }
 }
@@ -437,17 +440,7 @@ LzhArchive list_source(Source& source) {
       m.header_offset = expected;
       m.header_size = h->raw_data_len;
       std::string_view raw(reinterpret_cast<const char*>(h->raw_data), h->raw_data_len);
-      if (m.header_level <= 2) {
-        read_raw_fields(raw, m.header_level, m);
-      } else {
-        if (h->filename) m.name = h->filename;
-        if (h->path) m.directory = h->path;
-        while (!m.directory.empty() && m.directory.back() == '/') m.directory.pop_back();
-        m.unix_time = h->timestamp;
-        m.stored_name = m.name;
-        m.stored_directory = m.directory;
-        std::replace(m.stored_directory.begin(), m.stored_directory.end(), '/', '\xFF');
-      }
+      read_raw_fields(raw, m.header_level, m);
       name_directory_entry(m);
       std::uint64_t data_at = m.header_offset + m.header_size;
       if (m.packed_size > source.size - data_at) {

@@ -537,7 +537,7 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
         return report_closing(lzh_exit_damaged, f.shown + ": " + why + "; member " + lzh_member_path(m) +
                                             " cannot be extracted there; nothing is extracted");
       } else if (is_read_only_file(f.destination)) {
-        return report_closing(lzh_exit_file, f.shown + ": file is read-only");
+        return report_closing(lzh_exit_file, f.shown + ": file is read-only; nothing is extracted");
       }
     }
     files.push_back(std::move(f));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "lzh/lzh_reader.h"
 #include "support/test_support.h"
 
 namespace veldmor::test {
@@ -28,6 +29,27 @@ std::string sjis_char(std::uint32_t r) {
 }
 
 }  // namespace
+
+std::string level3_member(const std::string& name, const std::string& data) {
+  auto put = [](std::string& b, std::uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) b += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  std::string ext = "\x01" + name;  // the name, then the next size: none
+  put(ext, 0, 4);
+  std::string h;
+  put(h, 4, 2);  // the word size of level 3
+  h += "-lh0-";
+  put(h, data.size(), 4);
+  put(h, data.size(), 4);
+  put(h, 800000000, 4);  // 1995-05-09, Unix time
+  h += '\x20';
+  h += '\x03';
+  put(h, lzh_crc16(data), 2);
+  h += 'M';
+  put(h, 32 + ext.size(), 4);  // the whole header
+  put(h, ext.size(), 4);       // the first extended header
+  return h + ext + data;
+}
 
 std::string sjis_text(std::size_t size, std::uint32_t seed) {
   std::uint32_t state = seed * 2654435761u + 1;

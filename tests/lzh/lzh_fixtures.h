@@ -28,6 +28,11 @@ struct NamedBytes {
 };
 std::string jlha_archive(const std::string& dir, const std::string& command, const std::vector<NamedBytes>& files);
 
+// A member at header level 3, which no archiver of ours writes: stored
+// (-lh0-), MS-DOS, its name in an extended header whose sizes take four
+// bytes.
+std::string level3_member(const std::string& name, const std::string& data);
+
 // The path of jlha and of lhasa (the independent readers).
 std::string jlha_program();
 std::string lhasa_program();

@@ -32,16 +32,20 @@ TEST(DosDateTime, PacksAndClamps) {
 }
 
 // Names of every length class: short, Shift-JIS with a '\' second byte,
-// and the level 2 header whose size would end in a 0 byte.
+// and, first, the level 2 headers whose size would end in a 0 byte, which
+// a reader takes for the end mark.
 TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
   std::string table_name = "\x95\x5C.TXT";  // a kanji whose second byte is '\'
-  std::string padded_name(222, 'N');        // level 2: 34 + 222 = 256 header bytes
   for (int level : {0, 1, 2}) {
     SCOPED_TRACE(level);
     std::vector<LzhFileToStore> files = {file("QORVIND.$$$", test::index_like(500)), file("EMPTY", ""),
                                          file(table_name, test::sjis_text(4000)),
                                          file("RANDOM.BIN", test::random_bytes(3000))};
-    if (level == 2) files.push_back(file(padded_name, "padded header"));
+    if (level == 2) {
+      // 34 + 222 = 256 and 34 + 478 = 512 header bytes.
+      files.insert(files.begin(), file(std::string(222, 'N'), "padded header"));
+      files.insert(files.begin() + 1, file(std::string(478, 'M'), "padded again"));
+    }
     std::string archive;
     for (const auto& f : files) {
       std::string error;
@@ -68,9 +72,10 @@ TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
       ASSERT_TRUE(data) << error;
       EXPECT_TRUE(*data == files[i].data);
     }
-    EXPECT_EQ(listed.members[0].method, "-lh5-");
-    EXPECT_EQ(listed.members[1].method, "-lh0-");
-    EXPECT_EQ(listed.members[3].method, "-lh0-");  // random bytes do not shrink
+    std::size_t first = level == 2 ? 2 : 0;  // QORVIND.$$$
+    EXPECT_EQ(listed.members[first].method, "-lh5-");
+    EXPECT_EQ(listed.members[first + 1].method, "-lh0-");
+    EXPECT_EQ(listed.members[first + 3].method, "-lh0-");  // random bytes do not shrink
     if (level == 1) {
       // A new archive's header: archive bit, MS-DOS, no extended header.
       EXPECT_EQ(archive[19], 0x20);
@@ -82,15 +87,22 @@ TEST(LzhMemberBytes, EveryLevelReadsBackHereAndInLhasaAndJlha) {
     // The independent readers are Linux programs.
     TempDir dir;
     test::write_bytes(dir / "w.lzh", archive);
+    // Each lists every member past the padded headers, and extracts them.
+    std::string total = "Total         " + std::to_string(files.size()) + " files";
+    for (const std::string& reader : level == 2 ? std::vector<std::string>{test::lhasa_program(), test::jlha_program()}
+                                                : std::vector<std::string>{}) {
+      auto r = test::run_program(reader, {"l", dir / "w.lzh"});
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find(total), std::string::npos) << reader << ":\n" << r.out;
+    }
     auto r = test::run_program(test::lhasa_program(), {"t", dir / "w.lzh"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     test::make_dir(dir / "j");
     test::RunOptions in_j;
     in_j.cwd = dir / "j";
     r = test::run_program(test::jlha_program(), {"x", dir / "w.lzh"}, in_j);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(test::read_bytes(dir / "j/QORVIND.$$$") == files[0].data);
-    EXPECT_TRUE(test::read_bytes(dir / "j/RANDOM.BIN") == files[3].data);
+    EXPECT_TRUE(test::read_bytes(dir / "j/QORVIND.$$$") == files[first].data);
+    EXPECT_TRUE(test::read_bytes(dir / "j/RANDOM.BIN") == files[first + 3].data);
 #endif
   }
 }

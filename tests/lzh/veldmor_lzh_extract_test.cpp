@@ -28,6 +28,7 @@ struct Member {
   std::string name;
   std::string data;
   int level = 1;
+  bool damaged = false;  // its last byte changed: the CRC does not match
 };
 
 // An archive of the members, in order, as our writer writes them.
@@ -38,7 +39,9 @@ std::string archive_of(const std::vector<Member>& members) {
     std::string error;
     auto member = lzh_member_bytes(file, m.level, &error);
     EXPECT_TRUE(member) << error;
-    if (member) bytes += *member;
+    if (!member) continue;
+    if (m.damaged) member->back() = static_cast<char>(member->back() ^ 0x21);
+    bytes += *member;
   }
   return bytes + std::string(1, '\0');
 }
@@ -95,10 +98,14 @@ TEST_F(ExtractInto, ExistingFilesAreReplacedOnlyWithTheSwitch) {
   }
 }
 
-// The directory byte for byte as before, whether the extraction is refused
-// before it writes or fails when a member is renamed into place.
+// The directory byte for byte as before (no temporary, no file moved
+// aside), whether the extraction is refused before it writes, when a later
+// member fails its check after earlier ones are decoded, or when a member
+// is renamed into place.
 TEST_F(ExtractInto, AFailureLeavesTheDirectoryAsItWas) {
   test::make_dir(dir / "OUT/SUB");
+  test::write_bytes(dir / "OUT/KEEP.TXT", "read-only, kept");
+  ASSERT_TRUE(test::make_read_only(dir / "OUT/KEEP.TXT"));
   // Longer than any file system takes a name; the temporary beside it is
   // written, the rename into place fails.
   const std::string too_long(300, 'N');
@@ -117,6 +124,17 @@ TEST_F(ExtractInto, AFailureLeavesTheDirectoryAsItWas) {
       {"the same with -o, after files are replaced",
        {{"QORVIND.001", "replaced"}, {"B.TXT", "b"}, {"NOTES.TXT", "replaced too"}, {too_long, "c", 2}},
        true, 2, too_long},
+      {"a CRC error in the last member", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c", 1, true}}, false, 1,
+       "C.TXT"},
+      {"the same with -o, over files that exist",
+       {{"QORVIND.001", "replaced"}, {"NOTES.TXT", "replaced too"}, {"C.TXT", "c", 2, true}}, true, 1, "C.TXT"},
+      {"a name that is not a file name after good ones", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"..", "up"}}, false, 1,
+       ".."},
+      // Looked up without regard to case, last, after others are decoded.
+      {"a read-only file of a member's name, -o",
+       {{"QORVIND.001", "replaced"}, {"A.TXT", "a"}, {"keep.txt", "overwritten"}}, true, 2,
+       "keep.txt: file is read-only"},
+      {"the same without -o", {{"A.TXT", "a"}, {"keep.txt", "overwritten"}}, false, 1, "keep.txt exists"},
   };
   auto before = snapshot(dir / "OUT");
   for (const Case& c : cases) {
@@ -127,8 +145,11 @@ TEST_F(ExtractInto, AFailureLeavesTheDirectoryAsItWas) {
     RunResult r = run_lzh(args, dir.path);
     EXPECT_EQ(r.exit_code, c.status) << r.err;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("nothing is extracted"), std::string::npos) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("nothing is extracted"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(snapshot(dir / "OUT"), before);
+    EXPECT_TRUE(test::is_read_only(dir / "OUT/KEEP.TXT"));
   }
 }
 

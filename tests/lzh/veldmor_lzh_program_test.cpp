@@ -1,6 +1,7 @@
 // The veldmor-lzh program: its commands on real files, and every failure
 // ending with a message, a non-zero status and nothing changed.
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/host_path.h"
 #include "platform/durable_files.h"
+#include "support/held_file.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -490,6 +492,126 @@ TEST_F(VeldmorLzhFails, ReadOnlyArchiveAndTarget) {
   expect_failure(run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path), 2, "ARC.LZH: file is read-only", before);
   ASSERT_TRUE(test::make_read_only(dir / "OUT/QORVIND.$$$"));
   expect_failure(run_lzh({"e", "-o", "ARC.LZH", "OUT/"}, dir.path), 2, "QORVIND.$$$: file is read-only", before);
+}
+
+// The new archive is written and checked, and then cannot take the old
+// one's name: a failure, the old archive as it was, no temporary left.
+TEST_F(VeldmorLzhFails, AReplaceThatFailsLeavesNoTemporary) {
+  test::write_bytes(dir / "OTHER.TXT", test::sjis_text(2000, 8));
+  auto before = snapshot(dir.path);
+  test::ReplaceBarred barred(dir / "ARC.LZH");
+  if (!barred.barred) GTEST_SKIP() << "the archive's name cannot be barred from a rename here";
+  RunResult r = run_lzh({"a", "ARC.LZH", "OTHER.TXT"}, dir.path);
+  expect_failure(r, 2, "ARC.LZH: could not be replaced", before);
+}
+
+// Members at header level 3: listed, tested and extracted under their names
+// as stored; an update replaces one at level 2 and keeps the other byte for
+// byte.
+TEST(VeldmorLzh, Level3HeadersAreReadAndReplacedAtLevel2) {
+  TempDir dir;
+  const std::string first = test::level3_member("A.TXT", "the first member\n");
+  test::write_bytes(dir / "ARC.LZH", first + test::level3_member("QORVIND.$$$", "old index") + '\0');
+  RunResult r = run_lzh({"l", "ARC.LZH"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("1995-05-09"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" A.TXT\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" QORVIND.$$$\n"), std::string::npos) << r.out;
+  r = run_lzh({"t", "ARC.LZH"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  test::make_dir(dir / "OUT");
+  r = run_lzh({"e", "ARC.LZH", "OUT"}, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(test::fs_path(dir / "OUT"))) {
+    names.push_back(test::path_bytes(e.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "QORVIND.$$$"}));
+  EXPECT_EQ(test::read_bytes(dir / "OUT/QORVIND.$$$"), "old index");
+
+  test::write_bytes(dir / "QORVIND.$$$", test::index_like(30));
+  r = run_lzh({"a", "ARC.LZH", "QORVIND.$$$"}, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string now = test::read_bytes(dir / "ARC.LZH");
+  LzhArchive listed = list_lzh_archive(now);
+  ASSERT_TRUE(listed.ok) << listed.error;
+  ASSERT_EQ(listed.members.size(), 2u);
+  EXPECT_TRUE(now.substr(0, first.size()) == first);
+  EXPECT_EQ(listed.members[1].name, "QORVIND.$$$");
+  EXPECT_EQ(listed.members[1].header_level, 2);
+  std::string error;
+  auto back = extract_lzh_member(now, 1, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_TRUE(*back == test::index_like(30));
+#ifndef _WIN32
+  r = test::run_program(test::lhasa_program(), {"t", dir / "ARC.LZH"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+#endif
+}
+
+// Inputs whose bytes repeat at the window's size, one byte less and one
+// more, of sizes around its multiples and around the encoder's 256 KB
+// segments: every match at the window's edge must be one the decoder can
+// follow, or the check of the new archive refuses it.
+TEST(VeldmorLzh, InputsAtTheWindowsEdgesAreStored) {
+  TempDir dir;
+  const std::size_t window = 8192;
+  struct File {
+    std::string name, bytes;
+    std::size_t period;
+  };
+  std::vector<File> files = {{"TEXT16K.TXT", test::sjis_text(16384, 3), 0}};
+  auto add = [&](std::size_t size, std::size_t period) {
+    std::string piece = test::random_bytes(period, 40 + static_cast<std::uint32_t>(files.size()));
+    std::string bytes;
+    while (bytes.size() < size) bytes += piece;
+    bytes.resize(size);
+    files.push_back({"E" + std::to_string(files.size()) + ".BIN", bytes, period});
+  };
+  for (std::size_t k = 1; k <= 4; ++k) {
+    for (std::size_t size : {k * window - 1, k * window, k * window + 1}) {
+      for (std::size_t period : {window - 1, window, window + 1}) add(size, period);
+    }
+  }
+  for (std::size_t size : {std::size_t{262144} - 1, std::size_t{262144} + window + 1}) {
+    for (std::size_t period : {window, window + 1}) add(size, period);
+  }
+  std::vector<std::string> args = {"a", "ARC.LZH"};
+  for (const File& f : files) {
+    test::write_bytes(dir / f.name, f.bytes);
+    args.push_back(f.name);
+  }
+  RunResult r = run_lzh(args, dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string archive = test::read_bytes(dir / "ARC.LZH");
+  LzhArchive listed = list_lzh_archive(archive);
+  ASSERT_EQ(listed.members.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    std::string error;
+    auto back = extract_lzh_member(archive, i, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_TRUE(*back == files[i].bytes);
+    // A repeat a whole window back is found: each copy after the first
+    // costs next to nothing.
+    if (files[i].period != 0 && files[i].period <= window && files[i].bytes.size() >= 2 * window) {
+      EXPECT_EQ(listed.members[i].method, "-lh5-");
+      EXPECT_LT(listed.members[i].packed_size, window + window / 8 + files[i].bytes.size() / 64);
+    }
+  }
+#ifndef _WIN32
+  test::make_dir(dir / "L");
+  test::RunOptions in_l;
+  in_l.cwd = dir / "L";
+  r = test::run_program(test::lhasa_program(), {"xq", dir / "ARC.LZH"}, in_l);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (const File& f : files) {
+    std::string lower;
+    for (char c : f.name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    EXPECT_TRUE(test::read_bytes(dir / ("L/" + lower)) == f.bytes) << f.name;
+  }
+#endif
 }
 
 TEST_F(VeldmorLzhFails, SameNameTwiceIsRefused) {

@@ -22,4 +22,18 @@ struct HeldFile {
   long long holder = -1;      // POSIX: the process that runs the file, or -1
 };
 
+// A file that may be read while this lives, but whose name no rename can
+// take over: on Windows it is held open without delete sharing; on Linux it
+// gets the immutable attribute, which only root may set (`barred` is false
+// where it could not be set).
+struct ReplaceBarred {
+  explicit ReplaceBarred(const std::string& path);
+  ~ReplaceBarred();
+  ReplaceBarred(const ReplaceBarred&) = delete;
+  ReplaceBarred& operator=(const ReplaceBarred&) = delete;
+  std::string path;
+  bool barred = false;
+  long long holder = -1;  // Windows: the handle
+};
+
 }  // namespace veldmor::test

@@ -1,6 +1,10 @@
 #include "support/held_file.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +65,36 @@ HeldFile::~HeldFile() {
     ::waitpid(static_cast<pid_t>(holder), &status, 0);
   }
   ::chmod(path.c_str(), 0644);
+}
+
+namespace {
+
+// Sets or clears the immutable attribute; false where the system refuses.
+bool set_immutable(const std::string& path, bool on) {
+#ifdef __linux__
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+#else
+  (void)path;
+  (void)on;
+  return false;
+#endif
+}
+
+}  // namespace
+
+ReplaceBarred::ReplaceBarred(const std::string& file) : path(file), barred(set_immutable(file, true)) {}
+
+ReplaceBarred::~ReplaceBarred() {
+  if (barred) set_immutable(path, false);
 }
 
 }  // namespace veldmor::test

@@ -30,4 +30,16 @@ HeldFile::~HeldFile() {
   if (holder != -1) ::CloseHandle(reinterpret_cast<HANDLE>(holder));
 }
 
+ReplaceBarred::ReplaceBarred(const std::string& file) : path(file) {
+  HANDLE h = ::CreateFileW(wide_or_throw(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  holder = reinterpret_cast<long long>(h);
+  barred = true;
+}
+
+ReplaceBarred::~ReplaceBarred() {
+  if (holder != -1) ::CloseHandle(reinterpret_cast<HANDLE>(holder));
+}
+
 }  // namespace veldmor::test
