@@ -93,18 +93,19 @@ struct BitWriter {
 // two symbols occur (such a table is written as a single symbol).
 std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
   std::vector<std::uint8_t> len(static_cast<std::size_t>(n), 0);
-  // The leaves in order of weight; inner nodes are made in that order too,
-  // so two queues build the tree without a heap.
-  std::vector<std::pair<std::uint64_t, int>> leaves;
+  // The leaves in order of weight (then symbol), as one key each; inner
+  // nodes are made in that order too, so two queues build the tree without
+  // a heap. Tables have at most nc symbols: the arrays live on the stack.
+  std::array<std::uint64_t, nc> leaves;
+  std::size_t m = 0;
   for (int i = 0; i < n; ++i) {
-    if (freq[i] > 0) leaves.push_back({freq[i], i});
+    if (freq[i] > 0) leaves[m++] = std::uint64_t{freq[i]} << 16 | static_cast<std::uint64_t>(i);
   }
-  if (leaves.size() < 2) return len;
-  std::sort(leaves.begin(), leaves.end());
-  std::size_t m = leaves.size();
-  std::vector<std::uint64_t> weight(2 * m - 1);
-  std::vector<std::size_t> parent(2 * m - 1, 0);
-  for (std::size_t i = 0; i < m; ++i) weight[i] = leaves[i].first;
+  if (m < 2) return len;
+  std::sort(leaves.begin(), leaves.begin() + static_cast<std::ptrdiff_t>(m));
+  std::array<std::uint64_t, 2 * nc> weight;
+  std::array<std::uint16_t, 2 * nc> parent;
+  for (std::size_t i = 0; i < m; ++i) weight[i] = leaves[i] >> 16;
   std::size_t next_leaf = 0, next_inner = m, next = m;
   auto pick = [&] {
     if (next_leaf < m && (next_inner >= next || weight[next_leaf] <= weight[next_inner])) return next_leaf++;
@@ -114,11 +115,12 @@ std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
     std::size_t a = pick();
     std::size_t b = pick();
     weight[next] = weight[a] + weight[b];
-    parent[a] = next;
-    parent[b] = next;
+    parent[a] = static_cast<std::uint16_t>(next);
+    parent[b] = static_cast<std::uint16_t>(next);
     ++next;
   }
-  std::vector<int> depth(2 * m - 1, 0);
+  std::array<int, 2 * nc> depth;
+  depth[2 * m - 2] = 0;
   for (std::size_t i = 2 * m - 2; i-- > 0;) depth[i] = depth[parent[i]] + 1;
   // Count the leaves per length; fold lengths beyond the limit back in, as
   // the classic LHA writer does, keeping the code complete.
@@ -145,7 +147,7 @@ std::vector<std::uint8_t> make_lengths(const std::uint32_t* freq, int n) {
   std::size_t k = m;
   for (int l = 1; l <= max_code_length; ++l) {
     for (std::uint32_t c = 0; c < count[static_cast<std::size_t>(l)]; ++c) {
-      len[static_cast<std::size_t>(leaves[--k].second)] = static_cast<std::uint8_t>(l);
+      len[static_cast<std::size_t>(leaves[--k] & 0xFFFF)] = static_cast<std::uint8_t>(l);
     }
   }
   return len;
