@@ -73,19 +73,29 @@ struct BitWriter {
   int pending = 0;
   std::uint64_t bits = 0;
 
+  // At most 16 bits at a time; whole 32-bit words go out together.
   void put(int count, std::uint32_t value) {
     if (count == 0) return;
     bits += static_cast<std::uint64_t>(count);
     acc = (acc << count) | (value & ((std::uint64_t{1} << count) - 1));
     pending += count;
-    while (pending >= 8) {
+    if (pending >= 32) {
+      pending -= 32;
+      auto word = static_cast<std::uint32_t>(acc >> pending);
+      const char bytes[4] = {static_cast<char>(word >> 24), static_cast<char>(word >> 16), static_cast<char>(word >> 8),
+                             static_cast<char>(word)};
+      out.append(bytes, 4);
+      acc &= (std::uint64_t{1} << pending) - 1;
+    }
+  }
+  // The bits pending, the last byte filled with zeros.
+  void flush() {
+    if (pending % 8 != 0) put(8 - pending % 8, 0);
+    while (pending > 0) {
       pending -= 8;
       out += static_cast<char>((acc >> pending) & 0xFF);
     }
-    acc &= (std::uint64_t{1} << pending) - 1;
-  }
-  void flush() {
-    if (pending > 0) put(8 - pending, 0);
+    acc = 0;
   }
 };
 
