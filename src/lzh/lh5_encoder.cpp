@@ -445,9 +445,6 @@ struct TreeFinder {
     std::uint32_t h = hash(i);
     std::int32_t match = head[h];
     head[h] = static_cast<std::int32_t>(i);
-    // The next position's root, read while this one is searched.
-    if (limit > static_cast<std::size_t>(min_match)) __builtin_prefetch(&head[hash(i + 1)]);
-    if (match >= 0) __builtin_prefetch(&son[(static_cast<std::size_t>(match) & tree_mask) << 1]);
     std::int32_t* less = &son[(i & tree_mask) << 1];       // where the next smaller position goes
     std::int32_t* greater = &son[((i & tree_mask) << 1) + 1];
     std::size_t less_len = 0, greater_len = 0;
