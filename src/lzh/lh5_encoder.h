@@ -1,6 +1,7 @@
-// The -lh5- compressor: LZSS over an 8 KB window (hash chains over the whole
-// window, a parse priced by the codes of the input before), coded in blocks
-// with static Huffman tables whose code lengths are limited to 16 bits.
+// The -lh5- compressor: LZSS over an 8 KB window (a binary tree of the
+// window's positions, a parse priced by the codes of the input before), coded
+// in blocks with static Huffman tables whose code lengths are limited to 16
+// bits.
 #pragma once
 
 #include <functional>
