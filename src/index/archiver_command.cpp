@@ -1,5 +1,6 @@
 #include "index/archiver_command.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,16 @@ const std::optional<std::string>& installed_archiver() {
   return path;
 }
 
+// Whether the program file at `program` is the installed archiver, looked
+// at once a run for each program file, as the lines of a run name the same
+// program for every file.
+bool is_installed_archiver(const std::string& program, const std::string& own) {
+  static std::map<std::string, bool> known;
+  auto it = known.find(program);
+  if (it == known.end()) it = known.emplace(program, same_file(program, own)).first;
+  return it->second;
+}
+
 }  // namespace
 
 ArchiverCommand archiver_command(std::vector<CommandWord> words) {
@@ -28,7 +39,7 @@ ArchiverCommand archiver_command(std::vector<CommandWord> words) {
   const auto& own = installed_archiver();
   if (!own) return command;
   auto call = program_call(command.words);
-  if (call && same_file(call->program, *own)) command.inside = std::move(call->args);
+  if (call && is_installed_archiver(call->program, *own)) command.inside = std::move(call->args);
   return command;
 }
 
@@ -36,8 +47,9 @@ ArchiverRun run_archiver_command(const ArchiverCommand& command) {
   if (command.inside) {
     // Counted as a program start, as when it runs on its own.
     fault_point("running");
+    // Every file it writes, renames or removes goes through the file layer,
+    // which keeps the cached listings up to date: they stay trusted.
     int status = run_lzh_tool(*command.inside);
-    distrust_directory_cache();
     return {status, true};
   }
   return {run_command(command.words), false};

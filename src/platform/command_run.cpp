@@ -2,9 +2,14 @@
 // the same on every host; the start of a program is the host's
 // (run_program).
 #include "platform/command.h"
+
+#include <map>
+#include <utility>
+
 #include "platform/command_program.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/environment.h"
 #include "platform/host_path.h"
 #include "text/program_message.h"
 #include "text/sjis.h"
@@ -68,17 +73,31 @@ std::optional<std::vector<std::string>> host_arguments(const CommandPlan& plan, 
   return args;
 }
 
+namespace {
+
+// The program a word names, looked up along PATH once for each PATH: a run
+// asks for the same archiver for every file, and each look walks PATH.
+const std::optional<std::string>& program_for(const std::string& word) {
+  static std::map<std::pair<std::string, std::string>, std::optional<std::string>> found;
+  auto key = std::make_pair(get_environment("PATH").value_or(""), word);
+  auto it = found.find(key);
+  if (it == found.end()) it = found.emplace(std::move(key), find_program(word)).first;
+  return it->second;
+}
+
+}  // namespace
+
 std::optional<ProgramCall> program_call(const std::vector<CommandWord>& words) {
   CommandPlan plan = plan_command(words);
   if (!plan.error.empty() || plan.input || plan.output) return std::nullopt;
   std::string program_word = word_text(plan.args.front());
   if (equals_ascii_nocase(program_word, "copy")) return std::nullopt;
-  auto program = find_program(program_word);
+  const auto& program = program_for(program_word);
   if (!program) return std::nullopt;
   std::string bad;
   auto args = converted_arguments(plan, bad);
   if (!args) return std::nullopt;
-  return ProgramCall{std::move(*program), std::move(*args)};
+  return ProgramCall{*program, std::move(*args)};
 }
 
 int run_command(const std::vector<CommandWord>& words) {

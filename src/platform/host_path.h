@@ -77,6 +77,13 @@ std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view 
 // listing of its directory gives it.
 std::string stored_name(std::string_view host);
 
+// The name at `host` (as host_path returned it) is no symbolic link, as the
+// trusted listing of its directory shows (POSIX; always false on Windows,
+// which keeps no listings): a look at the name itself would tell no more.
+// False whenever the listing does not tell, also for a name the program
+// made itself.
+bool listed_as_no_link(std::string_view host);
+
 // Keep the cache right after the program created, renamed or deleted a file
 // at a host path (as host_path returned it).
 void note_file_added(std::string_view host);

@@ -323,6 +323,9 @@ NameKind name_kind(std::string_view path) {
 std::optional<std::string> link_followed_path(std::string_view path) {
   auto host = resolve(path);
   if (!host) return std::nullopt;
+  // A name the directory read showed as no link (the search's files) needs
+  // no look of its own.
+  if (listed_as_no_link(*host)) return std::string(path);
   // As many links as the system itself follows in one path (MAXSYMLINKS).
   constexpr int most_links = 40;
   std::string at = *host;

@@ -41,8 +41,15 @@ std::string fold_name(std::string_view name) {
 // two seconds).
 constexpr std::int64_t unproven_change_ns = 2'000'000'000;
 
+// A listed name: what it stands for (a link counts as its target), and
+// whether the directory read showed it as no symbolic link.
+struct Entry {
+  EntryKind kind = EntryKind::Other;
+  bool no_link = false;
+};
+
 struct Listing {
-  std::map<std::string, EntryKind> entries;                // by name, byte order
+  std::map<std::string, Entry> entries;                    // by name, byte order
   std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
   std::int64_t dir_mtime_ns = 0;
   std::int64_t listed_at_ns = 0;
@@ -63,8 +70,8 @@ std::int64_t nanoseconds(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-void add_entry(Listing& listing, const std::string& name, EntryKind kind) {
-  listing.entries[name] = kind;
+void add_entry(Listing& listing, const std::string& name, EntryKind kind, bool no_link = false) {
+  listing.entries[name] = Entry{kind, no_link};
   listing.by_folded[fold_name(name)].insert(name);
 }
 
@@ -81,8 +88,15 @@ void remove_entry(Listing& listing, const std::string& name) {
 // remembers its resolved path, so a cached directory costs no system call.
 std::map<std::string, Listing> listings;
 std::map<std::string, std::string> resolved_spellings;
-// Directories not listed yet, with the one name looked up in each.
-std::map<std::string, std::string> first_name_looked_up;
+// Directories not listed yet, with the one name looked up in each; `found`:
+// it exists as written, as a look at the disk showed since the last program
+// ran, and is trusted as a listed name is, until the program removes it or
+// runs another program.
+struct FirstName {
+  std::string name;
+  bool found = false;
+};
+std::map<std::string, FirstName> first_name_looked_up;
 
 // The current directory, asked for once: the program never changes it, and
 // a relative name is looked up for every file of a run. Whoever changes it
@@ -167,14 +181,15 @@ std::optional<Listing> read_listing(const std::string& key) {
     std::string name(entry->d_name);
     if (name == "." || name == "..") continue;
     EntryKind kind = EntryKind::Other;
+    bool no_link = false;
     switch (entry->d_type) {
-      case DT_REG: kind = EntryKind::File; break;
-      case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_REG: kind = EntryKind::File; no_link = true; break;
+      case DT_DIR: kind = EntryKind::Directory; no_link = true; break;
       case DT_LNK:
       case DT_UNKNOWN: kind = kind_at(join_host_path(key, name)); break;
       default: break;
     }
-    add_entry(listing, name, kind);
+    add_entry(listing, name, kind, no_link);
   }
   bool failed = errno != 0;
   ::closedir(dir);
@@ -232,7 +247,7 @@ std::optional<std::string> find_in(const Listing& listing, const std::string& na
   if (it == listing.by_folded.end()) return std::nullopt;
   if (want_directory) {
     for (const auto& candidate : it->second) {
-      if (listing.entries.at(candidate) == EntryKind::Directory) return candidate;
+      if (listing.entries.at(candidate).kind == EntryKind::Directory) return candidate;
     }
   }
   return *it->second.begin();
@@ -302,8 +317,14 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
     // so that a run that comes back to the same directories for every file
     // (the signboard directory, AIR) looks names up in memory instead of
     // asking the system each time.
-    auto first = first_name_looked_up.try_emplace(key, name).first;
-    if (first->second == name && exists_as_written(dir, name)) return name;
+    auto first = first_name_looked_up.try_emplace(key, FirstName{name}).first;
+    if (first->second.name == name) {
+      if (first->second.found) return name;
+      if (exists_as_written(dir, name)) {
+        first->second.found = true;
+        return name;
+      }
+    }
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
@@ -394,6 +415,7 @@ void distrust_directory_cache() {
     listing.distrusted = true;
     listing.time_checked = false;
   }
+  for (auto& [dir, first] : first_name_looked_up) first.found = false;
 }
 
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
@@ -401,7 +423,7 @@ std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view 
   if (listing == nullptr) return std::nullopt;
   std::vector<DirectoryEntry> out;
   out.reserve(listing->entries.size());
-  for (const auto& [name, kind] : listing->entries) out.push_back({name, kind, name.front() == '.'});
+  for (const auto& [name, entry] : listing->entries) out.push_back({name, entry.kind, name.front() == '.'});
   return out;
 }
 
@@ -436,7 +458,17 @@ void note_file_added(std::string_view host) {
   note_own_change(*listing, host);
 }
 
+bool listed_as_no_link(std::string_view host) {
+  auto [listing, name] = listing_of_parent(host);
+  if (listing == nullptr || listing->distrusted) return false;
+  auto it = listing->entries.find(name);
+  return it != listing->entries.end() && it->second.no_link;
+}
+
 void note_file_removed(std::string_view host) {
+  HostPathParts parts = split_host_path(host);
+  auto first = first_name_looked_up.find(directory_key(parts.dir));
+  if (first != first_name_looked_up.end() && first->second.name == parts.name) first->second.found = false;
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || name.empty()) return;
   remove_entry(*listing, name);
