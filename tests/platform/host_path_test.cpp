@@ -201,5 +201,37 @@ TEST(HostPath, AListingMadeWithinTheClockResolutionOfTheDirectorysTimeProvesNoth
   EXPECT_EQ(find_normal_files("C:*.IDX").names, (std::vector<std::string>{"new.idx", "old.idx"}));
 }
 
+// What the layer learnt of a name without listing its directory (the one
+// name looked up there, found as written) and what a directory read showed
+// of a name (no symbolic link) are held only until a program runs: then the
+// disk is asked again. A link present when the directory was read is always
+// followed.
+TEST(HostPath, ANameFoundAsWrittenAndAListedNoLinkAreHeldUntilAProgramRuns) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "AIR");
+  test::make_dir(tmp / "LOG");
+  test::write_bytes(tmp / "AIR/CRAFT.DAT", "c");
+  test::write_bytes(tmp / "LOG/A.IDX", "a");
+  test::write_bytes(tmp / "LOG/B.IDX", "b");
+  test::write_bytes(tmp / "elsewhere", "e");
+  ASSERT_EQ(::symlink((tmp / "elsewhere").c_str(), (tmp / "LOG/L.IDX").c_str()), 0);
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  ASSERT_EQ(host_path("C:\\AIR\\CRAFT.DAT"), tmp / "AIR/CRAFT.DAT");
+  ASSERT_EQ(find_normal_files("C:\\LOG\\*.IDX").names.size(), 3u);
+  EXPECT_EQ(link_followed_path("C:\\LOG\\A.IDX"), "C:\\LOG\\A.IDX");
+  EXPECT_EQ(link_followed_path("C:\\LOG\\L.IDX"), tmp / "elsewhere");
+
+  // Behind the layer's back, as a program it ran might: the one name gets
+  // another case, a listed file becomes a link.
+  ASSERT_EQ(::rename((tmp / "AIR/CRAFT.DAT").c_str(), (tmp / "AIR/craft.dat").c_str()), 0);
+  ASSERT_EQ(::unlink((tmp / "LOG/B.IDX").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "elsewhere").c_str(), (tmp / "LOG/B.IDX").c_str()), 0);
+  distrust_directory_cache();
+  EXPECT_EQ(host_path("C:\\AIR\\CRAFT.DAT"), tmp / "AIR/craft.dat");
+  EXPECT_EQ(link_followed_path("C:\\LOG\\B.IDX"), tmp / "elsewhere");
+  EXPECT_EQ(link_followed_path("C:\\LOG\\A.IDX"), "C:\\LOG\\A.IDX");
+  forget_directory_cache();
+}
+
 }  // namespace
 }  // namespace veldmor
