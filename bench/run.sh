@@ -71,9 +71,26 @@ run_once() {
 }
 run_veldmor() { set_env=$1; shift; run_once "$@"; set_env=; }
 
+# System calls per file of one run (strace -c -f, children included) in
+# directory $2 over $1 files, in VELDMOR's environment when $set_env names a
+# data set; empty without strace.
+calls_per_file() {
+  local n=$1 dir=$2
+  shift 2
+  command -v strace >/dev/null || return 0
+  (
+    cd "$dir"
+    if [ -n "$set_env" ]; then
+      export PATH="$set_env/QORV:$PATH" AIR='C:\AIR' VELDMOR_DRIVES="C=$set_env" VELDMOR_CONSOLE=sjis
+    fi
+    strace -c -f -o "$build/strace.txt" "$@" </dev/null >/dev/null
+  ) || { echo "bench: '$*' failed under strace" >&2; exit 1; }
+  awk -v n="$n" '$NF == "total" { printf "%.1f", $4 / n }' "$build/strace.txt"
+}
+
 headers_sum() { for f in "$1"/LOG/*.IDX; do head -c 110 "$f"; done | md5sum | cut -d' ' -f1; }
 
-declare -A v_ms f_ms v_rss
+declare -A v_ms f_ms v_rss v_calls f_calls
 for n in $sizes; do
   set_dir=$data/n$n
   echo "bench: N = $n" >&2
@@ -95,6 +112,10 @@ for n in $sizes; do
     run_veldmor "$set_dir" "$set_dir/LOG" "$tmp/veldmor" "$veldmor" -t '*.IDX'
     run_once "$set_dir/LOG" "$tmp/floor" "$floor" "$set_dir/AIR/CRAFT.DAT" "$set_dir/SIGN" "$set_dir/LOG"
   done
+  set_env=$set_dir
+  v_calls[$n]=$(calls_per_file "$n" "$set_dir/LOG" "$veldmor" -t '*.IDX')
+  set_env=
+  f_calls[$n]=$(calls_per_file "$n" "$set_dir/LOG" "$floor" "$set_dir/AIR/CRAFT.DAT" "$set_dir/SIGN" "$set_dir/LOG")
   v_ms[$n]=$(cut -d' ' -f1 "$tmp/veldmor" | median)
   v_rss[$n]=$(cut -d' ' -f2 "$tmp/veldmor" | median)
   f_ms[$n]=$(cut -d' ' -f1 "$tmp/floor" | median)
@@ -178,7 +199,7 @@ expect_clean() {
   fi
 }
 
-declare -A a_ms af_ms a_rss a_first
+declare -A a_ms af_ms a_rss a_first a_calls
 for n in $archived_sizes; do
   echo "bench: archived, N = $n" >&2
   set_dir=$data/a$n
@@ -201,6 +222,10 @@ for n in $archived_sizes; do
     run_once "$plain_dir/LOG" "$tmp/afloor" "$floor" --spawn /bin/true \
       "$plain_dir/AIR/CRAFT.DAT" "$plain_dir/SIGN" "$plain_dir/LOG"
   done
+  expect_clean "$set_dir"
+  set_env=$set_dir
+  a_calls[$n]=$(calls_per_file "$n" "$set_dir/LOG" "$veldmor" -t '*.IDX')
+  set_env=
   expect_clean "$set_dir"
   a_ms[$n]=$(cut -d' ' -f1 "$tmp/archived" | median)
   a_rss[$n]=$(cut -d' ' -f2 "$tmp/archived" | median)
@@ -304,11 +329,12 @@ archived_targets() {
 }
 
 {
-  echo "| N files | veldmor -t (ms) | floor (ms) | veldmor / floor | per file (µs) | peak RSS (MB) |"
-  echo "|---:|---:|---:|---:|---:|---:|"
+  echo "| N files | veldmor -t (ms) | floor (ms) | veldmor / floor | per file (µs) | peak RSS (MB) | system calls per file, veldmor / floor |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|"
   for n in $sizes; do
-    awk -v n="$n" -v v="${v_ms[$n]}" -v f="${f_ms[$n]}" -v r="${v_rss[$n]}" 'BEGIN {
-      printf "| %d | %.1f | %.1f | %.2f | %.1f | %.1f |\n", n, v, f, v / f, v * 1000 / n, r / 1024 }'
+    awk -v n="$n" -v v="${v_ms[$n]}" -v f="${f_ms[$n]}" -v r="${v_rss[$n]}" \
+        -v vc="${v_calls[$n]:-?}" -v fc="${f_calls[$n]:-?}" 'BEGIN {
+      printf "| %d | %.1f | %.1f | %.2f | %.1f | %.1f | %s / %s |\n", n, v, f, v / f, v * 1000 / n, r / 1024, vc, fc }'
   done
   echo
   set -- $sizes
@@ -319,7 +345,7 @@ archived_targets() {
       printf "| target | measured | limit | |\n|---|---:|---:|---|\n"
       printf "| marginal time per file, %d→%d vs %d→%d | %.1f vs %.1f µs = %.2f× | 1.2× | %s |\n",
         n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED")
-      printf "| veldmor / floor at N = %d | %.2f× | 1.5× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.5 ? "met" : "MISSED")
+      printf "| veldmor / floor at N = %d | %.2f× | 1.1× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.1 ? "met" : "MISSED")
       printf "| peak RSS at N = %d | %.1f MB | 16 MB | %s |\n", n3, r3 / 1024, (r3 < 16 * 1024 ? "met" : "MISSED")
       printf "| 10,000-line QORV.CFG, six passes | %.2f ms | 20 ms | %s |\n", c, (c < 20 ? "met" : "MISSED") }'
     echo
@@ -335,11 +361,12 @@ archived_targets() {
     printf "| interactive path, one file, answers on standard input | %.1f ms (floor %.1f ms), peak RSS %.1f MB |\n", t, f, r / 1024 }'
   echo
   if [ -n "$archived_sizes" ]; then
-    echo "| N archived files | veldmor -t (ms) | archived floor (ms) | veldmor / floor | per file (ms) | floor per file (ms) | first run on the fresh set (ms, / floor) | peak RSS (MB) |"
-    echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+    echo "| N archived files | veldmor -t (ms) | archived floor (ms) | veldmor / floor | per file (ms) | floor per file (ms) | first run on the fresh set (ms, / floor) | peak RSS (MB) | system calls per file |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for n in $archived_sizes; do
-      awk -v n="$n" -v v="${a_ms[$n]}" -v f="${af_ms[$n]}" -v r="${a_rss[$n]}" -v w="${a_first[$n]}" 'BEGIN {
-        printf "| %d | %.0f | %.0f | %.2f | %.2f | %.2f | %.0f, %.2f | %.1f |\n", n, v, f, v / f, v / n, f / n, w, w / f, r / 1024 }'
+      awk -v n="$n" -v v="${a_ms[$n]}" -v f="${af_ms[$n]}" -v r="${a_rss[$n]}" -v w="${a_first[$n]}" \
+          -v c="${a_calls[$n]:-?}" 'BEGIN {
+        printf "| %d | %.0f | %.0f | %.2f | %.2f | %.2f | %.0f, %.2f | %.1f | %s |\n", n, v, f, v / f, v / n, f / n, w, w / f, r / 1024, c }'
     done
     echo
     set -- $archived_sizes
@@ -348,6 +375,16 @@ archived_targets() {
     if [ $# -ge 3 ]; then
       archived_targets "" "${a_ms[$1]}" "${a_ms[$2]}" "${a_ms[$3]}" "$@"
       archived_targets "first run on the fresh set: " "${a_first[$1]}" "${a_first[$2]}" "${a_first[$3]}" "$@"
+    fi
+    # The work itself, per archived file: read the archive (4 calls), write
+    # and rename the working copy (4), edit its header (5), read CRAFT.DAT
+    # and the signboard file (8), write, flush and rename the new archive
+    # (5), flush the directory (3), link and remove the backup (2).
+    eval "last=\${$#}"
+    if [ -n "${a_calls[$last]:-}" ]; then
+      awk -v n="$last" -v c="${a_calls[$last]}" -v w=31 'BEGIN {
+        printf "| system calls per archived file, N = %d, against the work'"'"'s own %d | %s = %.2f× | 2× | %s |\n",
+          n, w, c, c / w, (c / w <= 2 ? "met" : "MISSED") }'
     fi
     eval "last=\${$#}"
     awk -v r="${a_rss[$last]}" -v l="$lzh_rss" -v n="$last" 'BEGIN {

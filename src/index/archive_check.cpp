@@ -67,9 +67,14 @@ std::string member_label(const LzhMember& m) { return "the member " + lzh_member
 std::optional<std::string> read_whole_file(std::string_view path) {
   auto file = open_file(path, OpenMode::Read);
   if (!file) return std::nullopt;
+  // The size at the open and one byte more, so that a file that did not
+  // grow comes in one read and its end in the same; one that grew is read
+  // on to its end.
   std::string all, chunk;
-  bool ok = true;
-  while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) all += chunk;
+  bool ok = read_file(*file, static_cast<std::size_t>(file->size) + 1, all);
+  if (ok && all.size() > file->size) {
+    while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) all += chunk;
+  }
   bool closed = close_file(*file);
   if (!ok || !closed) return std::nullopt;
   return all;

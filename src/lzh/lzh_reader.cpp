@@ -74,8 +74,11 @@ std::size_t source_read(Source& s, char* out, std::size_t n) {
   std::size_t done = 0;
   while (done < n && !s.failed) {
     if (s.pos < s.buffer_at || s.pos >= s.buffer_at + s.buffer.size()) {
+      // No more than the archive's size is asked for, so that the last
+      // chunk comes in one read, without another that finds the end.
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(read_chunk_bytes, s.size - s.pos));
       if (!seek_file(*s.file, static_cast<std::int64_t>(s.pos), SeekFrom::Start) ||
-          !read_file(*s.file, read_chunk_bytes, s.buffer)) {
+          !read_file(*s.file, want, s.buffer)) {
         s.failed = true;
         s.error = last_file_error();
         break;
@@ -517,14 +520,9 @@ std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::strin
   }
   LzhArchiveFile archive;
   archive.file = std::move(*file);
-  // A file that grows while it is read is read to the size it had here.
-  FileStamp stamp = stat_file(path);
-  if (!stamp.exists) {
-    if (error) *error = std::string(path) + ": cannot be looked at";
-    close_file(archive.file);
-    return std::nullopt;
-  }
-  archive.size = stamp.size;
+  // A file that grows while it is read is read to the size it had when it
+  // was opened.
+  archive.size = archive.file.size;
   Source source = file_source(archive);
   archive.listed = list_source(source);
   if (source.failed) {

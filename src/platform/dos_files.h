@@ -20,17 +20,22 @@ struct DosFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::string name;  // the path it was opened by, for error texts
   bool read_only = false;  // the file may not be opened for writing
+  std::uint64_t size = 0;  // its size when it was opened (0 when created)
 
   DosFile() = default;
   DosFile(std::intptr_t open_handle, std::string path) : handle(open_handle), name(std::move(path)) {}
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   DosFile(DosFile&& other) noexcept
-      : handle(std::exchange(other.handle, -1)), name(std::move(other.name)), read_only(other.read_only) {}
+      : handle(std::exchange(other.handle, -1)),
+        name(std::move(other.name)),
+        read_only(other.read_only),
+        size(other.size) {}
   DosFile& operator=(DosFile&& other) noexcept {
     std::swap(handle, other.handle);
     std::swap(name, other.name);
     std::swap(read_only, other.read_only);
+    std::swap(size, other.size);
     return *this;
   }
 };

@@ -85,8 +85,9 @@ std::string stored_name(std::string_view host);
 bool listed_as_no_link(std::string_view host);
 
 // Keep the cache right after the program created, renamed or deleted a file
-// at a host path (as host_path returned it).
-void note_file_added(std::string_view host);
+// at a host path (as host_path returned it). A caller that knows the new
+// name's kind (a file it made) says so, which spares a look at it.
+void note_file_added(std::string_view host, std::optional<EntryKind> kind = std::nullopt);
 void note_file_removed(std::string_view host);
 
 }  // namespace veldmor

@@ -28,9 +28,13 @@ int fd_of(const DosFile& file) { return static_cast<int>(file.handle); }
 
 bool is_read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Asked for once a run: only the asking changes the umask, and puts it back.
 mode_t default_file_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
   return 0666 & ~mask;
 }
 
@@ -102,13 +106,14 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
     return std::nullopt;
   }
   file.read_only = is_read_only(st);
+  if (mode != OpenMode::Create) file.size = static_cast<std::uint64_t>(st.st_size);
   if (mode == OpenMode::Create) {
     if (::ftruncate(fd, 0) != 0) {
       fail_errno(path);
       ::close(fd);
       return std::nullopt;
     }
-    if (!existed) note_file_added(*host);
+    if (!existed) note_file_added(*host, EntryKind::File);
   }
   return file;
 }
@@ -273,7 +278,11 @@ bool rename_file(std::string_view from, std::string_view to) {
   }
   if (*a != *b) {
     note_file_removed(*a);
-    note_file_added(*b);
+    // What was renamed is what the look before the rename saw, unless a link.
+    std::optional<EntryKind> kind;
+    if (S_ISREG(src.st_mode)) kind = EntryKind::File;
+    if (S_ISDIR(src.st_mode)) kind = EntryKind::Directory;
+    note_file_added(*b, kind);
   }
   note_file_step("rename", *a, *b);
   return true;
@@ -455,7 +464,7 @@ bool copy_file(std::string_view from, std::string_view to, CopyFlush flush) {
     ::unlink(temp.c_str());
     return false;
   }
-  note_file_added(*host);
+  note_file_added(*host, EntryKind::File);
   return true;
 }
 

@@ -39,16 +39,20 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
     fail_errno(error, destination);
     return std::nullopt;
   }
-  // mkostemp makes the file 0600; a new file's bits are the umask's.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  // mkostemp makes the file 0600; a new file's bits are the umask's, asked
+  // for once a run (only the asking changes it, and puts it back).
+  static const mode_t mask = [] {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
   if (::fchmod(fd, 0666 & ~mask) != 0) {
     fail_errno(error, destination);
     ::close(fd);
     ::unlink(temp.c_str());
     return std::nullopt;
   }
-  note_file_added(temp);
+  note_file_added(temp, EntryKind::File);
   return TempFile{DosFile{fd, temp}, temp};
 }
 

@@ -255,12 +255,21 @@ std::optional<std::string> find_in(const Listing& listing, const std::string& na
 
 // The directory's time is that of the listing, and far enough from the
 // moment of listing to prove that nothing changed since.
-bool proven_unchanged(const std::string& key, const Listing& listing) {
+bool proven_unchanged_at(std::int64_t dir_mtime_ns, const Listing& listing) {
+  return dir_mtime_ns == listing.dir_mtime_ns && listing.dir_mtime_ns < listing.listed_at_ns - unproven_change_ns;
+}
+
+// The directory's modification time now, or none.
+std::optional<std::int64_t> directory_time(const std::string& key) {
   auto resolved = resolved_directory(key);
   struct stat st {};
-  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return false;
-  return nanoseconds(st.st_mtim) == listing.dir_mtime_ns &&
-         listing.dir_mtime_ns < listing.listed_at_ns - unproven_change_ns;
+  if (!resolved || ::stat(resolved->c_str(), &st) != 0) return std::nullopt;
+  return nanoseconds(st.st_mtim);
+}
+
+bool proven_unchanged(const std::string& key, const Listing& listing) {
+  auto now = directory_time(key);
+  return now && proven_unchanged_at(*now, listing);
 }
 
 // The cached listing, read again when the directory may have changed since
@@ -269,17 +278,16 @@ Listing* current_listing(const std::string& key) {
   bool read_now = false;
   Listing* listing = load_listing(key, &read_now);
   if (listing == nullptr || read_now) return listing;
-  if (proven_unchanged(key, *listing)) {
+  // One look at the directory's time serves both tests.
+  auto now = directory_time(key);
+  if (now && proven_unchanged_at(*now, *listing)) {
     listing->distrusted = false;
     return listing;
   }
   auto resolved = resolved_directory(key);
   if (!resolved) return listing;
-  if (!listing->distrusted && listing->own_change_mtime_ns != 0) {
-    struct stat st {};
-    if (::stat(resolved->c_str(), &st) == 0 && nanoseconds(st.st_mtim) == listing->own_change_mtime_ns) {
-      return listing;
-    }
+  if (!listing->distrusted && listing->own_change_mtime_ns != 0 && now && *now == listing->own_change_mtime_ns) {
+    return listing;
   }
   // Read now, the listing is what the disk holds after any program that ran.
   auto fresh = read_listing(*resolved);
@@ -451,10 +459,10 @@ void note_own_change(Listing& listing, std::string_view host) {
 
 }  // namespace
 
-void note_file_added(std::string_view host) {
+void note_file_added(std::string_view host, std::optional<EntryKind> kind) {
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || name.empty()) return;
-  add_entry(*listing, name, kind_at(std::string(host)));
+  add_entry(*listing, name, kind ? *kind : kind_at(std::string(host)));
   note_own_change(*listing, host);
 }
 

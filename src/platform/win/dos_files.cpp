@@ -79,12 +79,14 @@ bool names_device(const Target& target) {
 }
 
 // Looks at what was opened: a file on disk, and not read-only when written.
-// `read_only` learns whether the file has the read-only attribute.
-const char* refusal_of_open(HANDLE h, bool writing, bool& read_only) {
+// `read_only` learns whether the file has the read-only attribute, `size`
+// its size.
+const char* refusal_of_open(HANDLE h, bool writing, bool& read_only, std::uint64_t& size) {
   if (::GetFileType(h) != FILE_TYPE_DISK) return "is not a regular file";
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(h, &info)) return "cannot be looked at";
   read_only = is_read_only(info.dwFileAttributes);
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return refusal(info.dwFileAttributes, writing);
 }
 
@@ -116,7 +118,8 @@ std::optional<DosFile> open_target(std::string_view path, const Target& target, 
   }
   // The name may have changed hands between the look and the open.
   bool read_only = false;
-  if (const char* why = refusal_of_open(h, writing && existed, read_only)) {
+  std::uint64_t size = 0;
+  if (const char* why = refusal_of_open(h, writing && existed, read_only, size)) {
     fail(path, why);
     ::CloseHandle(h);
     return std::nullopt;
@@ -132,6 +135,7 @@ std::optional<DosFile> open_target(std::string_view path, const Target& target, 
   }
   DosFile file{handle_value(h), std::string(path)};
   file.read_only = read_only;
+  if (mode != OpenMode::Create) file.size = size;
   return file;
 }
 

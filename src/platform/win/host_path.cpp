@@ -76,7 +76,7 @@ void distrust_directory_cache() {}
 
 bool listed_as_no_link(std::string_view) { return false; }
 
-void note_file_added(std::string_view) {}
+void note_file_added(std::string_view, std::optional<EntryKind>) {}
 
 void note_file_removed(std::string_view) {}
 
