@@ -133,22 +133,29 @@ std::optional<LzhArchiveFile> open_listed(std::string_view archive_path, Archive
 
 }  // namespace
 
-ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name) {
+ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name,
+                                         std::optional<LzhArchiveFile>* kept) {
   ArchiveCheck failed;
   auto opened = open_listed(archive_path, failed);
   if (!opened) return failed;
-  close_lzh_archive(*opened);  // only read
   const LzhArchive& archive = opened->listed;
   if (archive.members.size() == 1 && !archive.members.front().is_directory) {
     const LzhMember& member = archive.members.front();
     // An archive built to fill the disk is refused before it is decoded.
     if (member.original_size > max_index_file_size) {
+      close_lzh_archive(*opened);  // only read
       return fail(member_label(member) + " declares " + std::to_string(member.original_size) +
                   " bytes, more than an index file holds (" + std::to_string(max_index_file_size) + " at most)");
     }
     if (member_name != nullptr) *member_name = member.name;
+    if (kept != nullptr) {
+      *kept = std::move(*opened);
+    } else {
+      close_lzh_archive(*opened);  // only read
+    }
     return pass();
   }
+  close_lzh_archive(*opened);  // only read
   if (archive.members.empty()) return fail("the archive holds no member");
   if (archive.members.size() == 1) {
     return fail("the archive's only member " + lzh_member_path(archive.members.front()) +
@@ -170,15 +177,17 @@ ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::str
   ArchiveCheck failed;
   auto archive = open_listed(archive_path, failed);
   if (!archive) return failed;
-  MemberPick pick = pick_index_member(archive->listed);
-  if (!pick.ok) {
-    close_lzh_archive(*archive);
-    return fail(pick.problem);
-  }
-  const LzhMember member = archive->listed.members[pick.index];
-  std::string error;
-  LzhDecode decoded = decode_lzh_member(*archive, member, nullptr, &error);
+  ArchiveCheck check = check_unpacked_working_copy(*archive, working_copy_path);
   close_lzh_archive(*archive);  // only read
+  return check;
+}
+
+ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, std::string_view working_copy_path) {
+  MemberPick pick = pick_index_member(archive.listed);
+  if (!pick.ok) return fail(pick.problem);
+  const LzhMember member = archive.listed.members[pick.index];
+  std::string error;
+  LzhDecode decoded = decode_lzh_member(archive, member, nullptr, &error);
   if (decoded == LzhDecode::Unreadable) return fail("cannot read " + error);
   if (decoded != LzhDecode::Ok) return fail(member_label(member) + " is damaged: " + error);
   auto copy = size_and_crc_of(working_copy_path);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "lzh/lzh_reader.h"
+
 namespace veldmor {
 
 // The result of a check: `problem` says what is wrong, for a message.
@@ -33,12 +35,19 @@ inline constexpr std::uint64_t max_index_file_size = std::uint64_t{64} << 20;
 // more can never come back from a round trip either (the pack's check
 // wants the one member QORVIND.$$$). A member that declares more than
 // max_index_file_size is refused, before anything is decoded.
-ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name);
+// When `kept` is given and the check passes, the archive stays open there,
+// listed, for check_unpacked_working_copy (the caller closes it).
+ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name,
+                                         std::optional<LzhArchiveFile>* kept = nullptr);
 
 // After the unpack: the archive at `archive_path` holds the index member, it
 // decodes with its CRC right, and the file at `working_copy_path` has its
 // recorded size and CRC-16.
 ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path);
+// The same against the archive kept open by check_archive_before_unpack, as
+// it was listed then (an unpack that only reads it leaves it so); it stays
+// open.
+ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, std::string_view working_copy_path);
 
 // After the pack: the archive at `archive_path` decodes in full and holds
 // exactly one member named QORVIND.$$$, whose size and CRC-16 are those of

@@ -305,9 +305,24 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   // archive of one member, which it writes as the working copy.
   // An only member of another name that the unpack may write as itself.
   std::string other_member;
+  // The archive as the check before the unpack listed it, kept open for the
+  // check after it while our own archiver, which only reads it, unpacks.
+  std::optional<LzhArchiveFile> listed_before;
+  auto done = [&listed_before](Making made) {
+    if (listed_before) close_lzh_archive(*listed_before);  // only read
+    return made;
+  };
+  // An empty template names no program: it is refused below, after the
+  // archive's own check.
+  const bool no_unpack = template_is_empty(settings.unpack_template);
+  ArchiverCommand unpack;
+  if (!no_unpack) {
+    unpack = archiver_command(
+        expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir));
+  }
   if (looks_like_lzh(first)) {
     std::string member;
-    ArchiveCheck members = check_archive_before_unpack(archive, &member);
+    ArchiveCheck members = check_archive_before_unpack(archive, &member, unpack.inside ? &listed_before : nullptr);
     if (members.ok && !equals_ascii_nocase(member, index_member_name) && !harmless_member_name(settings, member)) {
       members = {false, "its only member " + escape_listing_field(member) + " is not " +
                             std::string(index_member_name) +
@@ -316,18 +331,17 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     if (!members.ok) {
       message(std::string(path) + (edit ? " is left as it was and not unpacked: " : " is not read: ") +
               members.problem);
-      return Making::Refused;
+      return done(Making::Refused);
     }
     if (!equals_ascii_nocase(member, index_member_name)) other_member = member;
   }
-  if (template_is_empty(settings.unpack_template)) {
+  if (no_unpack) {
     message(std::string(path) + (edit ? " is left as it was and not unpacked: " : " is not read: ") +
             empty_template_problem(TemplateUse::Unpack));
-    return Making::Refused;
+    return done(Making::Refused);
   }
-  auto words = expand_command_words(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
-  int status = run_archiver_command(archiver_command(std::move(words))).status;
+  int status = run_archiver_command(unpack).status;
   if (!normal_file_exists(work) && !looks_like_lzh(first)) {
     // Neither an index file nor an LZH archive: the caller rejects it as no
     // index file. An unpack command that failed has said why it made
@@ -337,7 +351,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
       message(std::string(path) + ": the unpack command made no working copy of it (" + exit_status_text(status) +
               ")");
     }
-    return Making::Failed;
+    return done(Making::Failed);
   }
   if (!normal_file_exists(work)) {
     // A damaged archive is named as such, whatever the archiver said.
@@ -355,7 +369,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
       message("removed " + settings.work_dir + escape_listing_field(other_member) +
               ", which the unpack wrote under the member's own name");
     }
-    return Making::Failed;
+    return done(Making::Failed);
   }
   // What a failed unpack left may be cut short; edited and packed, it would
   // replace the archive, and read, it would be listed as its header. The
@@ -363,17 +377,18 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   std::string problem;
   if (status == 0 && looks_like_lzh(first)) {
     // The member the archive records, exit status or not.
-    ArchiveCheck check = check_unpacked_working_copy(archive, work);
+    ArchiveCheck check = listed_before ? check_unpacked_working_copy(*listed_before, work)
+                                       : check_unpacked_working_copy(archive, work);
     if (!check.ok) problem = check.problem;
   }
   if (status != 0 || !problem.empty()) {
     message("the unpack command failed: " + line + " (" + exit_status_text(status) +
             (problem.empty() ? "" : ", but " + problem) + ")" + unchanged);
     remove_or_say(work);
-    return Making::Failed;
+    return done(Making::Failed);
   }
   working_copy_made() = {work, std::string(path)};
-  return Making::Made;
+  return done(Making::Made);
 }
 
 // Whether files can be made in the directory; one that could is not tried
@@ -413,7 +428,12 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     return std::nullopt;
   }
 
-  auto target = open_file(path, OpenMode::Read);
+  // The header is read through the open for writing that the pack needs;
+  // only where that open fails is the file opened for reading, so that the
+  // messages below say what keeps it from being worked on.
+  auto target = open_file(path, OpenMode::ReadWrite);
+  const bool writable = target.has_value();
+  if (!target) target = open_file(path, OpenMode::Read);
   if (!target) {
     message(last_file_error());
     refusal = OpenRefusal::Inaccessible;
@@ -437,7 +457,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   }
   // The pack rewrites the target, so one that may not be written is not
   // taken (the layer refuses read-only files for writing).
-  auto probe = open_file(path, OpenMode::ReadWrite);
+  auto probe = writable ? std::optional<DosFile>(DosFile{}) : open_file(path, OpenMode::ReadWrite);
   if (!probe) {
     message(std::string(path) + " cannot be written (" + last_file_error() +
             "); an archived index file is rewritten by the pack");
@@ -674,12 +694,15 @@ std::string set_aside_path(const SuiteSettings& settings, int number) {
 SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   std::string work = working_copy_path(settings);
   SetAsideResult result;
-  if (normal_file_exists(work) && stat_file(work).size == 0) {
+  // Nothing there, as on every file of a run that goes well: one look.
+  FileStamp stamp = stat_file(work);
+  const bool there = stamp.exists && normal_file_exists(work);
+  if (there && stamp.size == 0) {
     // An unpack that was stopped before it wrote anything: no edit to keep.
     if (!remove_or_say(work)) return {SetAsideOutcome::Failed, ""};
     message("removed " + work + ", an empty working copy left by an earlier run");
     result.outcome = SetAsideOutcome::RemovedEmpty;
-  } else if (normal_file_exists(work)) {
+  } else if (there) {
     // What it is, from who left it and what it holds.
     bool index = has_index_magic(head_of(work));
     const MadeWorkingCopy& made = working_copy_made();

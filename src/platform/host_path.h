@@ -89,5 +89,7 @@ bool listed_as_no_link(std::string_view host);
 // name's kind (a file it made) says so, which spares a look at it.
 void note_file_added(std::string_view host, std::optional<EntryKind> kind = std::nullopt);
 void note_file_removed(std::string_view host);
+// Both at once, for a rename from `from` to `to`.
+void note_file_renamed(std::string_view from, std::string_view to, std::optional<EntryKind> kind = std::nullopt);
 
 }  // namespace veldmor

@@ -267,8 +267,9 @@ bool rename_file(std::string_view from, std::string_view to) {
     fail_errno(from);
     return false;
   }
-  bool same = ::stat(b->c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
-  if (!same && ::stat(b->c_str(), &dst) == 0 && S_ISREG(dst.st_mode) && is_read_only(dst)) {
+  const bool to_exists = ::stat(b->c_str(), &dst) == 0;
+  bool same = to_exists && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
+  if (!same && to_exists && S_ISREG(dst.st_mode) && is_read_only(dst)) {
     fail(to, "file is read-only");
     return false;
   }
@@ -277,12 +278,11 @@ bool rename_file(std::string_view from, std::string_view to) {
     return false;
   }
   if (*a != *b) {
-    note_file_removed(*a);
     // What was renamed is what the look before the rename saw, unless a link.
     std::optional<EntryKind> kind;
     if (S_ISREG(src.st_mode)) kind = EntryKind::File;
     if (S_ISDIR(src.st_mode)) kind = EntryKind::Directory;
-    note_file_added(*b, kind);
+    note_file_renamed(*a, *b, kind);
   }
   note_file_step("rename", *a, *b);
   return true;
@@ -313,8 +313,7 @@ bool rename_file_new(std::string_view from, std::string_view to) {
     }
     return false;
   }
-  note_file_removed(*a);
-  note_file_added(*b);
+  note_file_renamed(*a, *b);
   note_file_step("rename", *a, *b);
   return true;
 }

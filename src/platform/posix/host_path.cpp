@@ -459,13 +459,6 @@ void note_own_change(Listing& listing, std::string_view host) {
 
 }  // namespace
 
-void note_file_added(std::string_view host, std::optional<EntryKind> kind) {
-  auto [listing, name] = listing_of_parent(host);
-  if (listing == nullptr || name.empty()) return;
-  add_entry(*listing, name, kind ? *kind : kind_at(std::string(host)));
-  note_own_change(*listing, host);
-}
-
 bool listed_as_no_link(std::string_view host) {
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || listing->distrusted) return false;
@@ -473,14 +466,43 @@ bool listed_as_no_link(std::string_view host) {
   return it != listing->entries.end() && it->second.no_link;
 }
 
-void note_file_removed(std::string_view host) {
+namespace {
+
+// The program's own change to the listing of the directory that holds
+// `host`, without the look at the directory's time that follows it.
+Listing* change_added(std::string_view host, std::optional<EntryKind> kind) {
+  auto [listing, name] = listing_of_parent(host);
+  if (listing == nullptr || name.empty()) return nullptr;
+  add_entry(*listing, name, kind ? *kind : kind_at(std::string(host)));
+  return listing;
+}
+
+Listing* change_removed(std::string_view host) {
   HostPathParts parts = split_host_path(host);
   auto first = first_name_looked_up.find(directory_key(parts.dir));
   if (first != first_name_looked_up.end() && first->second.name == parts.name) first->second.found = false;
   auto [listing, name] = listing_of_parent(host);
-  if (listing == nullptr || name.empty()) return;
+  if (listing == nullptr || name.empty()) return nullptr;
   remove_entry(*listing, name);
-  note_own_change(*listing, host);
+  return listing;
+}
+
+}  // namespace
+
+void note_file_added(std::string_view host, std::optional<EntryKind> kind) {
+  if (Listing* listing = change_added(host, kind)) note_own_change(*listing, host);
+}
+
+void note_file_removed(std::string_view host) {
+  if (Listing* listing = change_removed(host)) note_own_change(*listing, host);
+}
+
+void note_file_renamed(std::string_view from, std::string_view to, std::optional<EntryKind> kind) {
+  Listing* gone = change_removed(from);
+  Listing* come = change_added(to, kind);
+  // One look at the time of each directory the rename changed.
+  if (gone != nullptr) note_own_change(*gone, from);
+  if (come != nullptr && come != gone) note_own_change(*come, to);
 }
 
 }  // namespace veldmor

@@ -80,6 +80,8 @@ void note_file_added(std::string_view, std::optional<EntryKind>) {}
 
 void note_file_removed(std::string_view) {}
 
+void note_file_renamed(std::string_view, std::string_view, std::optional<EntryKind>) {}
+
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
   auto pattern = wide_path(with_search_pattern(host_dir));
   if (!pattern) return std::nullopt;
