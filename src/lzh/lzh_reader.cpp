@@ -44,14 +44,12 @@ std::uint32_t get16(std::string_view b, std::size_t at) { return read_le16(b, at
 std::uint32_t get32(std::string_view b, std::size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
 // Where an archive's bytes are read from: held in memory, or a file read
-// through a buffer of read_chunk_bytes.
+// through its buffer of read_chunk_bytes.
 struct Source {
-  std::string_view bytes;     // when `file` is null
-  DosFile* file = nullptr;
+  std::string_view bytes;     // when `archive` is null
+  LzhArchiveFile* archive = nullptr;
   std::uint64_t size = 0;     // the archive's size
   std::uint64_t pos = 0;      // where the next read starts
-  std::string buffer;         // file bytes from buffer_at on
-  std::uint64_t buffer_at = 0;
   bool failed = false;        // a read of the file failed
   std::string error;
 };
@@ -66,29 +64,33 @@ Source memory_source(std::string_view bytes) {
 // Up to `n` bytes at s.pos, fewer only at the end (or on a read error).
 std::size_t source_read(Source& s, char* out, std::size_t n) {
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.size - std::min(s.pos, s.size)));
-  if (s.file == nullptr) {
+  if (s.archive == nullptr) {
     if (n > 0) std::memcpy(out, s.bytes.data() + s.pos, n);
     s.pos += n;
     return n;
   }
+  LzhArchiveFile& a = *s.archive;
   std::size_t done = 0;
   while (done < n && !s.failed) {
-    if (s.pos < s.buffer_at || s.pos >= s.buffer_at + s.buffer.size()) {
+    if (s.pos < a.buffer_at || s.pos >= a.buffer_at + a.buffer.size()) {
       // No more than the archive's size is asked for, so that the last
       // chunk comes in one read, without another that finds the end.
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(read_chunk_bytes, s.size - s.pos));
-      if (!seek_file(*s.file, static_cast<std::int64_t>(s.pos), SeekFrom::Start) ||
-          !read_file(*s.file, want, s.buffer)) {
+      bool placed = s.pos == a.file_at || seek_file(a.file, static_cast<std::int64_t>(s.pos), SeekFrom::Start);
+      if (!placed || !read_file(a.file, want, a.buffer)) {
+        a.buffer.clear();
+        a.file_at = ~std::uint64_t{0};  // not known after a failure
         s.failed = true;
         s.error = last_file_error();
         break;
       }
-      s.buffer_at = s.pos;
-      if (s.buffer.empty()) break;
+      a.buffer_at = s.pos;
+      a.file_at = s.pos + a.buffer.size();
+      if (a.buffer.empty()) break;
     }
-    std::size_t at = static_cast<std::size_t>(s.pos - s.buffer_at);
-    std::size_t take = std::min(n - done, s.buffer.size() - at);
-    std::memcpy(out + done, s.buffer.data() + at, take);
+    std::size_t at = static_cast<std::size_t>(s.pos - a.buffer_at);
+    std::size_t take = std::min(n - done, a.buffer.size() - at);
+    std::memcpy(out + done, a.buffer.data() + at, take);
     done += take;
     s.pos += take;
   }
@@ -500,7 +502,7 @@ LzhArchive list_source(Source& source) {
 
 Source file_source(LzhArchiveFile& archive) {
   Source s;
-  s.file = &archive.file;
+  s.archive = &archive;
   s.size = archive.size;
   return s;
 }

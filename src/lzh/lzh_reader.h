@@ -77,6 +77,12 @@ struct LzhArchiveFile {
   DosFile file;
   std::uint64_t size = 0;
   LzhArchive listed;  // not ok when the archive is damaged
+  // The chunk read last (the file's bytes from buffer_at on), kept for the
+  // next read of the same bytes: a small archive is read once for its
+  // listing and every decode. `file_at`: the file's own position.
+  std::string buffer;
+  std::uint64_t buffer_at = 0;
+  std::uint64_t file_at = 0;
 };
 
 // Opens and lists the archive at `path` (suite's or host form). None (and
