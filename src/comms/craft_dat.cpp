@@ -72,8 +72,7 @@ void tell_of_the_copys_air(std::string_view air, CraftDatState& state) {
 // The parts used lie in the first 23752 bytes, which are read at once: the
 // signature, then 7936 bytes passed over to the directory block, 3204 more
 // to the two tables.
-bool read_craft_file(DosFile& file, SuiteSettings& settings) {
-  std::string bytes;
+bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes) {
   if (!read_file(file, craft_read_size, bytes) || bytes.size() < signature_size) return false;
   if (read_le16(bytes, 0) != craft_signature || read_le16(bytes, 2) != 0) return false;
 
@@ -121,7 +120,7 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
     tell_of_the_copys_air(air, state);
     return;
   }
-  bool loaded = read_craft_file(*file, settings);
+  bool loaded = read_craft_file(*file, settings, state.bytes);
   close_file(*file);
   if (loaded) settings.craft_dat_loaded = 1;
 }

@@ -3,6 +3,8 @@
 // current file belongs to a home party or a patio.
 #pragma once
 
+#include <string>
+
 #include "config/suite_settings.h"
 
 namespace veldmor {
@@ -13,6 +15,9 @@ struct CraftDatState {
   bool configured_kind_recorded = false;
   ForumKind configured_kind = ForumKind::Forum;
   bool air_reading_told = false;
+  // What CRAFT.DAT is read into, kept from file to file so that its room
+  // is not made and cleared again for each.
+  std::string bytes;
 };
 
 // Reads CRAFT.DAT for the file named by settings.target_path. Silent, but

@@ -1,5 +1,6 @@
 #include "platform/drive_map.h"
 
+#include <optional>
 #include <set>
 
 #include "platform/console.h"
@@ -16,9 +17,11 @@ bool starts_with_drive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0]);
 }
 
-std::vector<DriveMapping> drive_mappings() {
+namespace {
+
+// The mappings read from one value of VELDMOR_DRIVES.
+std::vector<DriveMapping> parse_mappings(const std::string& value) {
   std::vector<DriveMapping> out;
-  std::string value = get_environment("VELDMOR_DRIVES").value_or("");
   std::size_t i = 0;
   while (i <= value.size()) {
     std::size_t end = value.find(';', i);
@@ -35,9 +38,26 @@ std::vector<DriveMapping> drive_mappings() {
   return out;
 }
 
+// Read again only when the variable's value changed: every path with a
+// drive asks for its root.
+const std::vector<DriveMapping>& current_mappings() {
+  static std::optional<std::string> read_from;
+  static std::vector<DriveMapping> mappings;
+  std::string value = get_environment("VELDMOR_DRIVES").value_or("");
+  if (read_from != value) {
+    mappings = parse_mappings(value);
+    read_from = std::move(value);
+  }
+  return mappings;
+}
+
+}  // namespace
+
+std::vector<DriveMapping> drive_mappings() { return current_mappings(); }
+
 std::optional<std::string> mapped_drive_root(char letter) {
   char upper = ascii_upper(letter);
-  for (const auto& mapping : drive_mappings()) {
+  for (const auto& mapping : current_mappings()) {
     if (mapping.letter == upper) return mapping.root;
   }
   return std::nullopt;

@@ -77,12 +77,12 @@ std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view 
 // listing of its directory gives it.
 std::string stored_name(std::string_view host);
 
-// The name at `host` (as host_path returned it) is no symbolic link, as the
-// trusted listing of its directory shows (POSIX; always false on Windows,
-// which keeps no listings): a look at the name itself would tell no more.
-// False whenever the listing does not tell, also for a name the program
-// made itself.
-bool listed_as_no_link(std::string_view host);
+// host_path, also telling whether the last name is no symbolic link, as the
+// trusted listing of its directory shows (POSIX, from the directory read):
+// a look at the name itself would tell no more. False whenever the listing
+// does not tell, for a name the program made itself, and on Windows, which
+// keeps no listings.
+std::optional<std::string> host_path(std::string_view path, bool& listed_no_link);
 
 // Keep the cache right after the program created, renamed or deleted a file
 // at a host path (as host_path returned it). A caller that knows the new

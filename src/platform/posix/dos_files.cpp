@@ -126,7 +126,9 @@ std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
 }
 
 bool read_file(DosFile& file, std::size_t count, std::string& out) {
-  out.assign(count, '\0');
+  // Sized, not cleared: the read overwrites what it keeps, and a buffer
+  // used again for reads of one size is not filled for each.
+  out.resize(count);
   std::size_t got = 0;
   while (got < count) {
     ssize_t n = ::read(fd_of(file), out.data() + got, count - got);
@@ -329,11 +331,15 @@ NameKind name_kind(std::string_view path) {
 }
 
 std::optional<std::string> link_followed_path(std::string_view path) {
-  auto host = resolve(path);
-  if (!host) return std::nullopt;
+  bool listed_no_link = false;
+  auto host = host_path(path, listed_no_link);
+  if (!host) {
+    fail(path, unmapped_drive_reason());
+    return std::nullopt;
+  }
   // A name the directory read showed as no link (the search's files) needs
   // no look of its own.
-  if (listed_as_no_link(*host)) return std::string(path);
+  if (listed_no_link) return std::string(path);
   // As many links as the system itself follows in one path (MAXSYMLINKS).
   constexpr int most_links = 40;
   std::string at = *host;

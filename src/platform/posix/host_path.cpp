@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,8 +50,14 @@ struct Entry {
 };
 
 struct Listing {
-  std::map<std::string, Entry> entries;                    // by name, byte order
-  std::map<std::string, std::set<std::string>> by_folded;  // folded name -> names
+  std::map<std::string, Entry> entries;  // by name, byte order
+  // Folded name -> names, made at the second look that does not find a
+  // name as written (the first goes through the names one by one): a run
+  // mostly looks names up as a search reported them, and the installation
+  // search misses once in the current directory.
+  std::map<std::string, std::set<std::string>> by_folded;
+  bool folded = false;
+  int misses = 0;
   std::int64_t dir_mtime_ns = 0;
   std::int64_t listed_at_ns = 0;
   // A program has run since the listing was read or last proven current;
@@ -70,13 +77,35 @@ std::int64_t nanoseconds(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Paths resolved from what the cache holds alone, without a look at the
+// disk, by the host spelling they were given in (drive mapped, '\' made
+// '/'): a run names the same files (CRAFT.DAT, a signboard file) for every
+// file it works on. Whatever changes what the cache holds forgets them all,
+// so each is what resolving it again would give; a resolution that looked
+// at the disk is not kept (`looked_at_disk` says so).
+struct ResolvedPath {
+  std::string host;
+  bool no_link = false;  // the last name, as listed_no_link tells
+};
+std::unordered_map<std::string, ResolvedPath> resolved_paths;
+bool looked_at_disk = false;
+// Set by resolve_component for the last name found in a trusted listing
+// that shows it as no symbolic link.
+bool last_no_link = false;
+
+void cache_changed() {
+  if (!resolved_paths.empty()) resolved_paths.clear();
+}
+
 void add_entry(Listing& listing, const std::string& name, EntryKind kind, bool no_link = false) {
+  cache_changed();
   listing.entries[name] = Entry{kind, no_link};
-  listing.by_folded[fold_name(name)].insert(name);
+  if (listing.folded) listing.by_folded[fold_name(name)].insert(name);
 }
 
 void remove_entry(Listing& listing, const std::string& name) {
-  if (listing.entries.erase(name) == 0) return;
+  cache_changed();
+  if (listing.entries.erase(name) == 0 || !listing.folded) return;
   auto it = listing.by_folded.find(fold_name(name));
   if (it == listing.by_folded.end()) return;
   it->second.erase(name);
@@ -86,7 +115,9 @@ void remove_entry(Listing& listing, const std::string& name) {
 // Listings by the directory's resolved path (links and ".." resolved), so
 // that two spellings of one directory share one listing; each spelling
 // remembers its resolved path, so a cached directory costs no system call.
-std::map<std::string, Listing> listings;
+// Kept to the end of the run without being taken apart, which for a
+// directory of thousands of names would cost more than reading it.
+std::map<std::string, Listing>& listings = *new std::map<std::string, Listing>;
 std::map<std::string, std::string> resolved_spellings;
 // Directories not listed yet, with the one name looked up in each; `found`:
 // it exists as written, as a look at the disk showed since the last program
@@ -105,6 +136,7 @@ std::optional<std::string> current_dir;
 
 std::string current_dir_text() {
   if (current_dir) return *current_dir;
+  looked_at_disk = true;
   char* cwd = ::getcwd(nullptr, 0);
   if (cwd == nullptr) return ".";
   current_dir = cwd;
@@ -158,12 +190,14 @@ EntryKind kind_of_stat(const struct stat& st) {
 }
 
 EntryKind kind_at(const std::string& path) {
+  looked_at_disk = true;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return EntryKind::Other;
   return kind_of_stat(st);
 }
 
 std::optional<Listing> read_listing(const std::string& key) {
+  looked_at_disk = true;
   Listing listing;
   struct stat st {};
   struct timespec now {};
@@ -207,6 +241,7 @@ Listing* cached_listing(const std::string& key) {
 std::optional<std::string> resolved_directory(const std::string& key) {
   auto spelling = resolved_spellings.find(key);
   if (spelling != resolved_spellings.end()) return spelling->second;
+  looked_at_disk = true;
   char* real = ::realpath(key.c_str(), nullptr);
   if (real == nullptr) return std::nullopt;
   std::string resolved(real);
@@ -234,15 +269,44 @@ Listing* load_listing(const std::string& key, bool* read_now = nullptr) {
   auto listing = read_listing(*resolved);
   if (!listing) return nullptr;
   if (read_now != nullptr) *read_now = true;
+  cache_changed();
   return &(listings[*resolved] = std::move(*listing));
+}
+
+// Whether two names are the same but for the case of ASCII letters, as
+// fold_name compares them.
+bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_sjis_lead_byte(a[i])) {
+      if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
+      ++i;
+      continue;
+    }
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
 }
 
 // The name under which `name` is found in the listing: the exact name,
 // else the first case-insensitive match (a directory first when one is
 // wanted); none without any match.
-std::optional<std::string> find_in(const Listing& listing, const std::string& name,
-                                   bool want_directory) {
+std::optional<std::string> find_in(Listing& listing, const std::string& name, bool want_directory) {
   if (listing.entries.count(name) != 0) return name;
+  if (!listing.folded && ++listing.misses == 1) {
+    // In byte order, as the index keeps its names.
+    std::optional<std::string> first;
+    for (const auto& [candidate, entry] : listing.entries) {
+      if (!same_folded(candidate, name)) continue;
+      if (!want_directory || entry.kind == EntryKind::Directory) return candidate;
+      if (!first) first = candidate;
+    }
+    return first;
+  }
+  if (!listing.folded) {
+    for (const auto& entry : listing.entries) listing.by_folded[fold_name(entry.first)].insert(entry.first);
+    listing.folded = true;
+  }
   auto it = listing.by_folded.find(fold_name(name));
   if (it == listing.by_folded.end()) return std::nullopt;
   if (want_directory) {
@@ -261,6 +325,7 @@ bool proven_unchanged_at(std::int64_t dir_mtime_ns, const Listing& listing) {
 
 // The directory's modification time now, or none.
 std::optional<std::int64_t> directory_time(const std::string& key) {
+  looked_at_disk = true;
   auto resolved = resolved_directory(key);
   struct stat st {};
   if (!resolved || ::stat(resolved->c_str(), &st) != 0) return std::nullopt;
@@ -291,11 +356,15 @@ Listing* current_listing(const std::string& key) {
   }
   // Read now, the listing is what the disk holds after any program that ran.
   auto fresh = read_listing(*resolved);
-  if (fresh) *listing = std::move(*fresh);
+  if (fresh) {
+    cache_changed();
+    *listing = std::move(*fresh);
+  }
   return listing;
 }
 
 bool exists_as_written(const std::string& dir, const std::string& name) {
+  looked_at_disk = true;
   struct stat st {};
   return ::lstat(join_host_path(dir.empty() ? "." : dir, name).c_str(), &st) == 0;
 }
@@ -336,7 +405,10 @@ std::string resolve_component(const std::string& dir, const std::string& name, b
     listing = load_listing(key, &read_now);
     if (listing == nullptr) return name;
   }
-  if (auto found = find_in(*listing, name, !last)) return *found;
+  if (auto found = find_in(*listing, name, !last)) {
+    if (last && !listing->distrusted) last_no_link = listing->entries.at(*found).no_link;
+    return *found;
+  }
   if (read_now) return name;
   // Nothing found: the directory may have changed behind the cache.
   listing = current_listing(key);
@@ -362,6 +434,12 @@ std::optional<std::string> suite_reading_of(std::string_view) { return std::null
 char directory_separator_for(std::string_view dir) { return starts_with_drive(dir) ? '\\' : '/'; }
 
 std::optional<std::string> host_path(std::string_view given) {
+  bool no_link = false;
+  return host_path(given, no_link);
+}
+
+std::optional<std::string> host_path(std::string_view given, bool& listed_no_link) {
+  listed_no_link = false;
   std::string out;
   // A drive with a relative rest starts from the drive's current directory.
   const std::string absolute = from_drive_current_directory(given);
@@ -388,6 +466,14 @@ std::optional<std::string> host_path(std::string_view given) {
     }
     if (rest[i] == '\\') rest[i] = '/';
   }
+  std::string spelled = out + rest;
+  auto known = resolved_paths.find(spelled);
+  if (known != resolved_paths.end()) {
+    listed_no_link = known->second.no_link;
+    return known->second.host;
+  }
+  looked_at_disk = false;
+  last_no_link = false;
   std::size_t i = 0;
   while (i < rest.size()) {
     if (rest[i] == '/') {
@@ -407,10 +493,13 @@ std::optional<std::string> host_path(std::string_view given) {
     if (last) drop_empty_extension_dot(name);
     out += resolve_component(out, name, last);
   }
+  listed_no_link = last_no_link;
+  if (!looked_at_disk) resolved_paths.emplace(std::move(spelled), ResolvedPath{out, last_no_link});
   return out;
 }
 
 void forget_directory_cache() {
+  cache_changed();
   listings.clear();
   resolved_spellings.clear();
   first_name_looked_up.clear();
@@ -419,6 +508,7 @@ void forget_directory_cache() {
 }
 
 void distrust_directory_cache() {
+  cache_changed();
   for (auto& [dir, listing] : listings) {
     listing.distrusted = true;
     listing.time_checked = false;
@@ -459,13 +549,6 @@ void note_own_change(Listing& listing, std::string_view host) {
 
 }  // namespace
 
-bool listed_as_no_link(std::string_view host) {
-  auto [listing, name] = listing_of_parent(host);
-  if (listing == nullptr || listing->distrusted) return false;
-  auto it = listing->entries.find(name);
-  return it != listing->entries.end() && it->second.no_link;
-}
-
 namespace {
 
 // The program's own change to the listing of the directory that holds
@@ -480,7 +563,10 @@ Listing* change_added(std::string_view host, std::optional<EntryKind> kind) {
 Listing* change_removed(std::string_view host) {
   HostPathParts parts = split_host_path(host);
   auto first = first_name_looked_up.find(directory_key(parts.dir));
-  if (first != first_name_looked_up.end() && first->second.name == parts.name) first->second.found = false;
+  if (first != first_name_looked_up.end() && first->second.name == parts.name) {
+    first->second.found = false;
+    cache_changed();
+  }
   auto [listing, name] = listing_of_parent(host);
   if (listing == nullptr || name.empty()) return nullptr;
   remove_entry(*listing, name);

@@ -207,7 +207,9 @@ std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
 }
 
 bool read_file(DosFile& file, std::size_t count, std::string& out) {
-  out.assign(count, '\0');
+  // Sized, not cleared: the read overwrites what it keeps, and a buffer
+  // used again for reads of one size is not filled for each.
+  out.resize(count);
   std::size_t got = 0;
   while (got < count) {
     DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - got, io_chunk_bytes));

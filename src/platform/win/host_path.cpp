@@ -74,7 +74,10 @@ void forget_directory_cache() {}
 
 void distrust_directory_cache() {}
 
-bool listed_as_no_link(std::string_view) { return false; }
+std::optional<std::string> host_path(std::string_view path, bool& listed_no_link) {
+  listed_no_link = false;
+  return host_path(path);
+}
 
 void note_file_added(std::string_view, std::optional<EntryKind>) {}
 
