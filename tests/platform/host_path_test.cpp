@@ -99,7 +99,14 @@ TEST(HostPath, LooksUpNamesWithoutRegardToCaseExactNameFirst) {
       {"C:\\Data", tmp / "DATA"},
       {"C:\\\x83\x41", tmp / "\x83\x41"},  // not the same character as 0x83 0x61
   };
-  // Once without and once with the directories listed in the cache.
+  // Each alone, as the first look that misses in its directory (the names
+  // are gone through one by one); then all in a row (later misses use the
+  // folded index), once without and once with the directories listed.
+  for (const auto& c : cases) {
+    forget_directory_cache();
+    EXPECT_EQ(host_path(c.path).value_or("?"), c.host) << c.path << " alone";
+  }
+  forget_directory_cache();
   for (int round = 0; round < 2; ++round) {
     if (round == 1) {
       ASSERT_TRUE(list_host_directory(tmp.path).has_value());
