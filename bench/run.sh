@@ -9,7 +9,9 @@
 #   - the interactive path: one file, the answers on standard input;
 #   - the listing (--list, --list -t) over the largest set.
 # Every figure is the median of BENCH_RUNS runs (default 7) after one
-# warm-up run. The table goes to standard output and build/bench/results.md.
+# warm-up run. One more run of each set under strace (when installed)
+# counts the system calls per file, plain and archived, against the floor
+# program's. The table goes to standard output and build/bench/results.md.
 #
 #   bench/run.sh                     everything
 #   BENCH_SIZES="100 1000" bench/run.sh
@@ -343,8 +345,8 @@ archived_targets() {
         -v f3="${f_ms[$3]}" -v r3="${v_rss[$3]}" -v c="$cfg_text_ms" 'BEGIN {
       m1 = (t2 - t1) * 1000 / (n2 - n1); m2 = (t3 - t2) * 1000 / (n3 - n2)
       printf "| target | measured | limit | |\n|---|---:|---:|---|\n"
-      printf "| marginal time per file, %d→%d vs %d→%d | %.1f vs %.1f µs = %.2f× | 1.2× | %s |\n",
-        n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.2 ? "met" : "MISSED")
+      printf "| marginal time per file, %d→%d vs %d→%d | %.1f vs %.1f µs = %.2f× | 1.0× | %s |\n",
+        n2, n3, n1, n2, m2, m1, m2 / m1, (m2 / m1 <= 1.0 ? "met" : "MISSED")
       printf "| veldmor / floor at N = %d | %.2f× | 1.1× | %s |\n", n3, t3 / f3, (t3 / f3 <= 1.1 ? "met" : "MISSED")
       printf "| peak RSS at N = %d | %.1f MB | 16 MB | %s |\n", n3, r3 / 1024, (r3 < 16 * 1024 ? "met" : "MISSED")
       printf "| 10,000-line QORV.CFG, six passes | %.2f ms | 20 ms | %s |\n", c, (c < 20 ? "met" : "MISSED") }'
