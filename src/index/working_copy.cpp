@@ -622,18 +622,26 @@ bool close_archived(const SuiteSettings& settings, std::string_view path, Header
   // An archive that still holds the bytes it held before was not written,
   // whatever its time says (an archiver that rewrote what it read), unless
   // the working copy is still what the unpack gave.
+  // What was meant to be stored, read once for both checks below (a read
+  // that fails in the first leaves the archive unwritten, so the second
+  // never meets it).
+  std::optional<std::string> meant;
+  bool meant_read = false;
+  auto meant_bytes = [&]() -> const std::optional<std::string>& {
+    if (!meant_read) meant = read_whole_file(meant_in);
+    meant_read = true;
+    return meant;
+  };
   if (status == 0 && written && before.exists && after.size == before.size && same_bytes(archive, backup)) {
-    auto meant = read_whole_file(meant_in);
     const std::optional<std::string>& made = unpacked_content();
-    if (!meant || !made || *meant != *made) written = false;
+    if (!meant_bytes() || !made || *meant != *made) written = false;
   }
   // An LZH archive must hold what was meant to be stored, whatever the
   // archiver's exit status said.
   std::string stored_problem;
   if (status == 0 && written && (lzh_before || is_lzh_file(archive))) {
-    auto meant = read_whole_file(meant_in);
-    ArchiveCheck check = meant ? check_packed_archive(archive, *meant)
-                               : ArchiveCheck{false, "cannot read " + last_file_error()};
+    ArchiveCheck check = meant_bytes() ? check_packed_archive(archive, *meant)
+                                       : ArchiveCheck{false, "cannot read " + last_file_error()};
     if (!check.ok) stored_problem = check.problem;
   }
   // The backup goes once the new archive is on the disk: veldmor-lzh run
