@@ -53,7 +53,7 @@ struct ReadingArchived : ::testing::Test {
 #ifdef _WIN32
     settings.unpack_template = test::host_separators(lzh) + " e $z $d";
 #else
-    settings.unpack_template = "lha eiqw=$d $z";
+    settings.unpack_template = "jlha eiqw=$d $z";
 #endif
     // Never run by a reading: a pack would fail loudly.
     settings.pack_template = "false";
@@ -71,7 +71,7 @@ struct ReadingArchived : ::testing::Test {
 #ifdef _WIN32
     auto r = test::run_program(lzh, {"a", target, "QORVIND.$$$"}, options);
 #else
-    auto r = test::run_program("/usr/bin/lha", {"a", target, "QORVIND.$$$"}, options);
+    auto r = test::run_program("/usr/bin/jlha", {"a", target, "QORVIND.$$$"}, options);
 #endif
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::filesystem::remove_all(scratch);

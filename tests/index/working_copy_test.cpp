@@ -48,7 +48,8 @@ const std::string good_pack = "veldmor-lzh a";
 #ifndef _WIN32
 // jlha, another archiver, for what it does that ours does not; lhasa reads
 // what ours wrote.
-const std::string lha = "/usr/bin/lha";
+// Each by its own name: Debian's `lha` may be either.
+const std::string jlha = "/usr/bin/jlha";
 const std::string lhasa = "/usr/bin/lhasa";
 
 void write_script(const std::string& path, const std::string& body) {
@@ -151,7 +152,7 @@ void make_archive(const std::string& archive, const std::string& content, const 
   ASSERT_EQ(by, MadeBy::Ours);
   auto r = test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
 #else
-  auto r = by == MadeBy::Jlha ? test::run_program(lha, {"a", archive, "QORVIND.$$$"}, options)
+  auto r = by == MadeBy::Jlha ? test::run_program(jlha, {"a", archive, "QORVIND.$$$"}, options)
                               : test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
 #endif
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -552,12 +553,12 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   write_bytes(two_dir + "/QORVIND.$$$", original);
   std::string two = dir / "two.lzh";
   make_archive(two, original, dir);
-  ASSERT_EQ(test::run_program(lha, {"aq", two, two_dir + "/QORVIND.$$$"}).exit_code, 0);
+  ASSERT_EQ(test::run_program(jlha, {"aq", two, two_dir + "/QORVIND.$$$"}).exit_code, 0);
   forget_directory_cache();
-  cases.push_back({"a damaged member that the archiver extracts", flipped, "lha eiqw=$d $z",
+  cases.push_back({"a damaged member that the archiver extracts", flipped, "jlha eiqw=$d $z",
                    "the member QORVIND.$$$ is damaged"});
   // Refused before the unpack runs.
-  cases.push_back({"two members of that name", read_bytes(two), "lha eiqw=$d $z",
+  cases.push_back({"two members of that name", read_bytes(two), "jlha eiqw=$d $z",
                    "not unpacked: the archive holds 2 members (QORVIND.$$$, "});
 #endif
   for (const Case& c : cases) {
@@ -648,7 +649,7 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       {"flips a bit of the member's data", pack_then_flip, "the archive does not decode"},
       {"leaves garbage", "printf garbage > \"$1\"\n", "the archive does not decode", true},
       // The DOS-style template with jlha (which also leaves NAME.bak behind).
-      {"adds a second member", "lha a \"$1\" \"$2\"\nrm -f \"${1%.*}.bak\"\n",
+      {"adds a second member", "jlha a \"$1\" \"$2\"\nrm -f \"${1%.*}.bak\"\n",
        "2 members named QORVIND.$$$, not one", true},
   };
   for (bool archived_before : {false, true}) {

@@ -101,7 +101,7 @@ std::string random_bytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-std::string jlha_program() { return find_on_path("lha"); }
+std::string jlha_program() { return find_on_path("jlha"); }
 std::string lhasa_program() { return find_on_path("lhasa"); }
 
 // The committed copy of jlha's archive of these files: named after the
@@ -147,7 +147,7 @@ std::string jlha_archive(const std::string& dir, const std::string& command, con
   RunResult r = run_program(jlha_program(), args, options);
   std::string archive = file_exists(dir + "/made.lzh") ? read_bytes(dir + "/made.lzh") : std::string();
   if (r.exit_code != 0 || archive.empty()) {
-    ADD_FAILURE() << "lha " << command << " failed: " << r.out << r.err;
+    ADD_FAILURE() << "jlha " << command << " failed: " << r.out << r.err;
     return std::string();
   }
   // Every archive a test takes from jlha is committed, for the Windows

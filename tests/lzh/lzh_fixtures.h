@@ -19,7 +19,7 @@ std::string index_like(std::size_t records);
 
 std::string random_bytes(std::size_t size, std::uint32_t seed = 7);
 
-// Runs jlha (`lha`) with `command` (e.g. "a1", "ao7") in `dir` over the
+// Runs jlha with `command` (e.g. "a1", "ao7") in `dir` over the
 // files named, which are written there first; returns the archive's bytes.
 // An empty result means jlha failed (the reason goes to the test log).
 struct NamedBytes {
