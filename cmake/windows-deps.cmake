@@ -11,6 +11,9 @@ if(VELDMOR_TESTS)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(${VELDMOR_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   foreach(t gtest gtest_main gmock gmock_main)
+    # The framework's own speed does not matter to the tests: compiled
+    # lightly, gtest-all.cc takes half the time.
+    target_compile_options(${t} PRIVATE -O1 -g0)
     if(NOT TARGET GTest::${t})
       add_library(GTest::${t} ALIAS ${t})
     endif()

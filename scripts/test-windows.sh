@@ -11,10 +11,6 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build-win "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-win -j "$jobs"
-
 # A Japanese locale of our own, from which wine takes code page 932.
 if [ ! -d build-win/locale/ja_JP.UTF-8 ]; then
   mkdir -p build-win/locale
@@ -33,8 +29,16 @@ trap stop_wineserver EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 # The first wine program sets the prefix up and starts wine's services,
-# which stay with the persistent server.
-wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+# which stay with the persistent server. That takes several seconds, mostly
+# of one processor: it runs while the programs build (whose links leave a
+# processor idle).
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 &
+prefix_setup=$!
+
+cmake -S . -B build-win "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-win -j "$jobs"
+wait "$prefix_setup" || true
 
 # The shards of both code pages side by side: they mostly wait for the
 # programs they start.

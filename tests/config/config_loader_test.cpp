@@ -85,7 +85,8 @@ TEST(FindConfigSection, EverySearchStartsAgainAndTheFirstOfANameWins) {
 
 TEST(FindConfigSection, LongLinesAreReadIn159BytePieces) {
   // A body line whose 160th byte begins a header: that piece is a header.
-  const std::string hidden = std::string(159, 'x') + "[APPLY]\nbody\n";
+  std::string hidden(159, 'x');
+  hidden += "[APPLY]\nbody\n";
   TextReader reader{hidden};
   ASSERT_EQ(find_config_section(reader, section_apply), 1);
   EXPECT_EQ(next_line(reader), "body\n");

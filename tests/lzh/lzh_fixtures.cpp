@@ -119,7 +119,13 @@ std::string jlha_fixture_path(const std::string& command, const std::vector<Name
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string(VELDMOR_SOURCE_DIR) + "/tests/lzh/fixtures/jlha-" + command + "-" + hex + ".lzh";
+  std::string path = VELDMOR_SOURCE_DIR;
+  path += "/tests/lzh/fixtures/jlha-";
+  path += command;
+  path += "-";
+  path += hex;
+  path += ".lzh";
+  return path;
 }
 
 std::string jlha_archive(const std::string& dir, const std::string& command, const std::vector<NamedBytes>& files) {

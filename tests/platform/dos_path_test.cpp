@@ -29,8 +29,9 @@ TEST(DosPath, SplitsDriveDirectoryNameAndExtension) {
 }
 
 TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
-  std::string dir(70, 'D');
-  PathParts limited = split_dos_path(dir + "\\" + "VERYLONGNAME.EXTENSION");
+  std::string long_dir_path(70, 'D');
+  long_dir_path += "\\VERYLONGNAME.EXTENSION";
+  PathParts limited = split_dos_path(long_dir_path);
   EXPECT_EQ(limited.dir.size(), 65u);
   PathParts whole = split_path_whole("/srv/VERYLONGNAME.EXTENSION");
   EXPECT_EQ(whole.name, "VERYLONGNAME");
@@ -46,20 +47,25 @@ TEST(DosPath, DosLimitsCutLongPartsWhileTheWholeSplitKeepsThem) {
   // A cut never splits a double-byte character.
   EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").name, "ABCDEFG");
   EXPECT_EQ(split_dos_path("ABCDEFG\x82\xA0.\x82\xA0\x82\xA0").ext, ".\x82\xA0");
-  EXPECT_EQ(split_dos_path(std::string(70, 'D') + "\x82\xA0\\" + "A").dir, std::string(65, 'D'));
+  std::string cut_before_character(70, 'D');
+  cut_before_character += "\x82\xA0\\A";
+  EXPECT_EQ(split_dos_path(cut_before_character).dir, std::string(65, 'D'));
 }
 
 TEST(DosPath, LimitsNeverCutADoubleByteCharacterInHalf) {
   // 64 bytes, then the double-byte 0x91 0x91 across the 65-byte limit.
-  std::string dir = std::string(64, 'D') + "\x91\x91\\";
-  PathParts p = split_dos_path(dir + "A.IDX");
+  std::string path(64, 'D');
+  path += "\x91\x91\\A.IDX";
+  PathParts p = split_dos_path(path);
   EXPECT_EQ(p.dir, std::string(64, 'D'));
   // Merged again, the added '\' stays a separator.
   EXPECT_EQ(split_dos_path(merge_dos_path(p)).name, "A");
   EXPECT_EQ(split_dos_path("ABCDEFG\x95\x5C.IDX").name, "ABCDEFG");
   EXPECT_EQ(split_dos_path("A.IX\x95\x5C").ext, ".IX");
   // The 8-byte limit falls between 0x95 and 0x5C at offsets 7 and 8.
-  EXPECT_EQ(split_dos_path(std::string(72, 'D') + "\\ABCDEFG\x95\x5C").name, "ABCDEFG");
+  std::string name_across_limit(72, 'D');
+  name_across_limit += "\\ABCDEFG\x95\x5C";
+  EXPECT_EQ(split_dos_path(name_across_limit).name, "ABCDEFG");
 }
 
 TEST(DosPath, MergeAddsSeparatorAndDotWhereMissing) {

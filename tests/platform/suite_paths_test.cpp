@@ -124,9 +124,11 @@ TEST(SuitePaths, ASuiteDriveTheMapDoesNotHoldIsRefused) {
         << last_file_error();
     EXPECT_FALSE(normal_file_exists(work + "A.IDX"));
   });
-  EXPECT_EQ(err, std::string("veldmor: drive ") + letter +
-                     ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
-                     "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\"\n");
+  std::string expected = "veldmor: drive ";
+  expected += letter;
+  expected += ": is not mapped to a host directory; set VELDMOR_DRIVES, for example "
+              "VELDMOR_DRIVES=\"C=/srv/pc98/c;D=/mnt/d\"\n";
+  EXPECT_EQ(err, expected);
   EXPECT_FALSE(test::file_exists(tmp / "REALWORK/QORVIND.$$$"));
 
   // Without VELDMOR_DRIVES the suite is on the PC's own drives (Windows);
