@@ -8,6 +8,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --tests
 
+# Debian's lha is lhasa or jlha, whichever came first: tests and scripts call
+# each by its own name (the test programs run with a PATH in which lha is
+# lhasa, see CMakeLists.txt); a path to lha would slip past that.
+if grep -rnIE '/bin/[l]ha\b' tests scripts bench tools; then
+  echo "test.sh: call jlha or lhasa by its own name, never lha" >&2
+  exit 1
+fi
+
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 jobs=$(nproc 2>/dev/null || echo 2)
