@@ -5,6 +5,7 @@
 # the suites that no code page touches), each run in shards.
 set(VELDMOR_PORTABLE_TESTS
   comms/craft_dat_air_test.cpp
+  comms/craft_dat_test.cpp
   config/config_loader_test.cpp
   config/file_pattern_test.cpp
   config/file_rule_sections_test.cpp
@@ -21,6 +22,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/archived_site.cpp
   index/archiver_command_test.cpp
   index/command_template_test.cpp
+  index/index_editor_texts_test.cpp
   index/index_header_test.cpp
   index/index_listing_test.cpp
   index/round_trip_dates_test.cpp
@@ -42,6 +44,7 @@ set(VELDMOR_PORTABLE_TESTS
   lzh/veldmor_lzh_extract_test.cpp
   lzh/veldmor_lzh_program_test.cpp
   platform/command_words_test.cpp
+  platform/console_encoding_test.cpp
   platform/console_table_test.cpp
   platform/dir_lock_test.cpp
   platform/dos_device_name_test.cpp
@@ -53,8 +56,10 @@ set(VELDMOR_PORTABLE_TESTS
   platform/host_path_split_test.cpp
   platform/program_file_test.cpp
   platform/suite_paths_test.cpp
+  support/child_run.cpp
   support/dialogue_texts.cpp
   support/file_bytes.cpp
+  support/test_main.cpp
   support/test_support.cpp
   text/char_class_test.cpp
   text/escaped_text_test.cpp
@@ -82,7 +87,8 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
-  ArchiverCommand.* ArchivedIndex.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.* DosDateTime.* HandleCount.*
+  ArchiverCommand.* ArchivedIndex.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.*
+  DosDateTime.* Editor.* EditorTexts.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
   VeldmorLzhFails.* WorkDirLock.*

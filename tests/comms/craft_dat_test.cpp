@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/console.h"
 #include "support/child_run.h"
 #include "support/file_bytes.h"
 #include "support/test_support.h"
@@ -30,27 +29,35 @@ std::string craft_dat(const std::string& signboard_dir, const std::string& data_
                                 .filler = true});
 }
 
-// Runs the reader in a child for each target in turn, in `cwd`, with AIR as
-// given; one line per call: kind, loaded flag and the two directories.
+// The reader for each target in turn, in a child: the configured kind, then
+// the targets; one line per target: kind, loaded flag and the two
+// directories.
+int reader_child(const std::vector<std::string>& args) {
+  SuiteSettings settings;
+  settings.forum_kind = static_cast<ForumKind>(std::stoi(args.at(0)));
+  settings.data_dir = "CFG\\";
+  CraftDatState state;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    settings.target_path = args[i];
+    read_craft_dat(settings, state);
+    console_out(std::to_string(static_cast<int>(settings.forum_kind)) + " " +
+                std::to_string(settings.craft_dat_loaded) + " [" + settings.signboard_dir + "] [" +
+                settings.data_dir + "]\n");
+  }
+  return 0;
+}
+const bool reader_registered = test::register_child_body("craft-dat-reader", &reader_child);
+
+// Runs the reader child in `cwd`, with AIR as given (nullopt: unset).
 std::vector<std::string> run_reader(const std::string& cwd, std::optional<std::string> air,
                                     const std::vector<std::string>& targets,
                                     ForumKind configured = ForumKind::Forum) {
-  test::ChildResult r = test::run_in_child("", [&] {
-    if (::chdir(cwd.c_str()) != 0) return 3;
-    if (air) ::setenv("AIR", air->c_str(), 1); else ::unsetenv("AIR");
-    SuiteSettings settings;
-    settings.forum_kind = configured;
-    settings.data_dir = "CFG\\";
-    CraftDatState state;
-    for (const auto& target : targets) {
-      settings.target_path = target;
-      read_craft_dat(settings, state);
-      std::printf("%d %d [%s] [%s]\n", static_cast<int>(settings.forum_kind),
-                  settings.craft_dat_loaded, settings.signboard_dir.c_str(),
-                  settings.data_dir.c_str());
-    }
-    return 0;
-  });
+  std::vector<std::string> args{std::to_string(static_cast<int>(configured))};
+  args.insert(args.end(), targets.begin(), targets.end());
+  test::RunOptions options;
+  options.cwd = cwd;
+  options.env["AIR"] = air;
+  test::ChildResult r = test::run_in_child("craft-dat-reader", args, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   std::vector<std::string> lines;

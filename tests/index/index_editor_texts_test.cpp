@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "index/console_input.h"
 #include "index/working_copy.h"
@@ -69,6 +69,23 @@ struct EditSetup {
   std::string file = index_file();
 };
 
+// The editor on one file, in a child run in the file's directory: the
+// directory, the target, then the kind and the flags of EditSetup.
+int editor_child(const std::vector<std::string>& args) {
+  const std::string& dir = args.at(0);
+  SuiteSettings settings;
+  settings.target_path = args.at(1);
+  settings.forum_kind = static_cast<ForumKind>(std::stoi(args.at(2)));
+  settings.auto_title = args.at(3) == "1" ? 1 : 0;
+  if (args.at(4) != "1") settings.signboard_dir = dir + "/kanban/";
+  const std::string path = dir + "/" + settings.target_path;
+  std::optional<DosFile> stream = args.at(5) == "1" ? open_file(path, OpenMode::Read)
+                                                    : open_index_file(settings, path);
+  if (!stream) return 101;
+  return static_cast<int>(edit_index_header(settings, *stream, path));
+}
+const bool editor_registered = test::register_child_body("editor", &editor_child);
+
 EditRun run_editor(const EditSetup& setup, const std::string& input, test::TempDir& dir) {
   test::make_dir(dir / "kanban");
   std::string path = dir / setup.target;
@@ -76,19 +93,17 @@ EditRun run_editor(const EditSetup& setup, const std::string& input, test::TempD
   if (!setup.signboard.empty()) {
     test::write_bytes(setup.signboard_here ? dir / "ABCD_" : dir / "kanban/ABCD_", setup.signboard);
   }
-  test::ChildResult r = test::run_in_child(input, [&] {
-    ::alarm(20);  // a dialogue that never ends is a failure, not a hang
-    if (::chdir(dir.path.c_str()) != 0) return 100;
-    SuiteSettings settings;
-    settings.target_path = setup.target;
-    settings.forum_kind = setup.kind;
-    settings.auto_title = setup.auto_title ? 1 : 0;
-    if (!setup.signboard_here) settings.signboard_dir = dir / "kanban/";
-    std::optional<DosFile> stream = setup.read_only_stream ? open_file(path, OpenMode::Read)
-                                                           : open_index_file(settings, path);
-    if (!stream) return 101;
-    return static_cast<int>(edit_index_header(settings, *stream, path));
-  });
+  auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+  test::RunOptions options;
+  options.cwd = dir.path;
+  options.input = input;
+  // A dialogue that never ends is a failure, not a hang.
+  options.timeout_seconds = 20;
+  test::ChildResult r = test::run_in_child(
+      "editor",
+      {dir.path, setup.target, std::to_string(static_cast<int>(setup.kind)), flag(setup.auto_title),
+       flag(setup.signboard_here), flag(setup.read_only_stream)},
+      options);
   return {r.exit_code, r.out, r.err, test::read_bytes(path)};
 }
 

@@ -26,9 +26,7 @@
 #include "platform/dir_lock.h"
 #include "platform/fault_hook.h"
 #include "platform/host_path.h"
-#ifndef _WIN32
 #include "support/child_run.h"
-#endif
 #include "support/file_bytes.h"
 #include "support/test_support.h"
 
@@ -578,31 +576,43 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   }
 }
 
-#ifndef _WIN32
 // The editor's write of the header failed: the working copy may hold part of
 // it, so it is not packed over the archive; it stays for the next unpack.
+// In a child: the target is opened (unpacked), then its header edited
+// through a stream opened for reading only, on which the write fails.
+// Arguments: the target, the work directory, the pack template.
+int failed_header_write_child(const std::vector<std::string>& args) {
+  const std::string& target = args.at(0);
+  SuiteSettings settings;
+  settings.index_mode = 2;
+  settings.work_dir = args.at(1);
+  settings.unpack_template = "veldmor-lzh e $z $d";
+  settings.pack_template = args.at(2);
+  settings.target_path = "ABCD_3.IDX";
+  auto stream = open_index_file(settings, target);
+  if (!stream) return 101;
+  close_file(*stream);
+  auto read_only = open_file(settings.work_dir + "QORVIND.$$$", OpenMode::Read);
+  if (!read_only) return 102;
+  return static_cast<int>(edit_index_header(settings, *read_only, target));
+}
+const bool failed_header_write_registered =
+    test::register_child_body("failed-header-write", &failed_header_write_child);
+
 TEST_F(ArchivedIndex, WorkingCopyWhoseHeaderWriteFailedIsNotPacked) {
   make_archive(target, original, dir);
   std::string before = read_bytes(target);
-  write_script(bin + "/markpack", "touch \"" + dir / "packed" + "\"\nexec veldmor-lzh a \"$@\"\n");
-  settings.pack_template = "markpack $z $f";
-  settings.target_path = "ABCD_3.IDX";
-  test::ChildResult r = test::run_in_child("2\n12\ny\nn\ny\n", [&] {
-    auto stream = open_index_file(settings, target);
-    if (!stream) return 101;
-    close_file(*stream);
-    auto read_only = open_file(w(), OpenMode::Read);  // a stream on which the write fails
-    if (!read_only) return 102;
-    return static_cast<int>(edit_index_header(settings, *read_only, target));
-  });
+  test::write_fake_archiver(bin + "/markpack", "write " + dir / "packed" + " packed\nexit 0\n");
+  test::RunOptions options;
+  options.input = "2\n12\ny\nn\ny\n";
+  test::ChildResult r =
+      test::run_in_child("failed-header-write", {target, settings.work_dir, "markpack $z $f"}, options);
   forget_directory_cache();
   EXPECT_EQ(r.exit_code, static_cast<int>(EditResult::StoreFailed)) << r.err;
   EXPECT_FALSE(file_exists(dir / "packed"));
   EXPECT_EQ(read_bytes(target), before);
   EXPECT_EQ(read_bytes(w()), original);
 }
-
-#endif
 
 // The target is the working copy itself (a left QORVIND.$$$ met by the
 // search): it is set aside like any left working copy, and the message says so.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <limits>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -15,6 +18,12 @@ const std::string fffd = "\xEF\xBF\xBD";
 // "あ" and "漢" in CP932 and UTF-8.
 const std::string a_sjis = "\x82\xA0", a_utf8 = "\xE3\x81\x82";
 const std::string kan_sjis = "\x8A\xBF", kan_utf8 = "\xE6\xBC\xA2";
+#ifdef _WIN32
+// Windows names a codeset by its code page.
+const std::string euc_jp = "20932", latin1 = "28591";
+#else
+const std::string euc_jp = "EUC-JP", latin1 = "ISO-8859-1";
+#endif
 
 TEST(ConsoleEncoding, CodesetFromTheSettingOrTheLocale) {
   struct Case { std::optional<std::string> setting; std::string locale, codeset; };
@@ -58,8 +67,8 @@ TEST(ConsoleEncoding, OutputConvertsAndMarksBytesThatAreNoCharacter) {
       {"UTF-8", "\x82" "A", fffd + "A"},
       {"UTF-8", "\x80\xA0\xFF", fffd + fffd + fffd},
       {"UTF-8", "\x85\x40X", fffd + "@X"},  // an unassigned code
-      {"EUC-JP", a_sjis, "\xA4\xA2"},
-      {"ISO-8859-1", "A" + kan_sjis + "B", "A?B"},  // no U+FFFD there
+      {euc_jp, a_sjis, "\xA4\xA2"},
+      {latin1, "A" + kan_sjis + "B", "A?B"},  // no U+FFFD there
       {"", "A\x82\n\x80", "A\x82\n\x80"},
   };
   for (const auto& c : cases) {
@@ -94,53 +103,24 @@ TEST(ConsoleEncoding, InputConvertsToShiftJisOrIsRefused) {
 
 // The real console in a child process: its standard input and output are
 // pipes, its environment chooses the encoding.
-test::RunResult console_child(const std::map<std::string, std::optional<std::string>>& env,
-                              const std::string& input) {
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    for (const auto& [name, value] : env) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
-    }
-    choose_console_encoding();
-    console_out(std::string("Q") + kan_sjis.substr(0, 1));  // a prompt written in two calls
-    console_out(kan_sjis.substr(1) + ":");
-    std::string line;
-    for (int i = 0; i < 3; ++i) {
-      ConsoleRead r = console_read_line(line, 5);
-      console_out(r == ConsoleRead::EndOfInput ? "<end>" : "[" + line + "]");
-    }
-    console_flush();
-    ::_exit(0);
+int console_child(const std::vector<std::string>&) {
+  console_out(std::string("Q") + kan_sjis.substr(0, 1));  // a prompt written in two calls
+  console_out(kan_sjis.substr(1) + ":");
+  std::string line;
+  for (int i = 0; i < 3; ++i) {
+    ConsoleRead r = console_read_line(line, 5);
+    console_out(r == ConsoleRead::EndOfInput ? "<end>" : "[" + line + "]");
   }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("write");
-  }
-  ::close(in[1]);
-  test::RunResult result;
-  auto drain = [](int fd) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    return s;
-  };
-  result.out = drain(out[0]);
-  result.err = drain(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return 0;
+}
+const bool console_child_registered = test::register_child_body("console", &console_child);
+
+test::RunResult run_console_child(const std::map<std::string, std::optional<std::string>>& env,
+                                  const std::string& input) {
+  test::RunOptions options;
+  options.env = env;
+  options.input = input;
+  return test::run_in_child("console", {}, options);
 }
 
 TEST(ConsoleEncoding, RealConsoleConvertsBothWaysAndAsksAgainForUnwritableLines) {
@@ -150,10 +130,14 @@ TEST(ConsoleEncoding, RealConsoleConvertsBothWaysAndAsksAgainForUnwritableLines)
   struct Case { std::map<std::string, std::optional<std::string>> env; };
   const Case cases[] = {
       {{{"VELDMOR_CONSOLE", "utf-8"}, {"LC_ALL", "C"}}},
+#ifndef _WIN32
+      // POSIX takes the codeset from the locale; Windows from the console
+      // itself, and a pipe's from VELDMOR_CONSOLE alone.
       {{{"VELDMOR_CONSOLE", std::nullopt}, {"LC_ALL", "C.UTF-8"}}},
+#endif
   };
   for (const auto& c : cases) {
-    test::RunResult r = console_child(c.env, input);
+    test::RunResult r = run_console_child(c.env, input);
     EXPECT_EQ(r.exit_code, 0);
     // Output is shown in UTF-8; the cut third "あ" leaves one lead byte,
     // shown as U+FFFD.
@@ -164,7 +148,7 @@ TEST(ConsoleEncoding, RealConsoleConvertsBothWaysAndAsksAgainForUnwritableLines)
   for (const auto& env : {std::map<std::string, std::optional<std::string>>{
                               {"VELDMOR_CONSOLE", std::nullopt}, {"LC_ALL", "C"}},
                           {{"VELDMOR_CONSOLE", "sjis"}, {"LC_ALL", "C.UTF-8"}}}) {
-    test::RunResult r = console_child(env, "ab\r\n" + a_sjis + a_sjis + a_sjis + "\n");
+    test::RunResult r = run_console_child(env, "ab\r\n" + a_sjis + a_sjis + a_sjis + "\n");
     EXPECT_EQ(r.out, "Q" + kan_sjis + ":[ab][" + a_sjis + a_sjis + a_sjis.substr(0, 1) + "]<end>");
     EXPECT_EQ(r.err, "");
   }

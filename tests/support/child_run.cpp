@@ -1,52 +1,65 @@
 #include "support/child_run.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstring>
+#include <map>
 
-#include "platform/console_encoding.h"
-#include "platform/host_path.h"
-#include "support/test_support.h"
+#include "platform/console.h"
+#include "platform/program_file.h"
 
 namespace veldmor::test {
 
-ChildResult run_in_child(const std::string& input, const std::function<int()>& body) {
-  TempDir dir;
-  std::string in_path = dir / "stdin", out_path = dir / "stdout", err_path = dir / "stderr";
-  write_bytes(in_path, input);
+namespace {
 
-  std::fflush(nullptr);  // nothing buffered here may be written twice
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = ::open(in_path.c_str(), O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(125);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::setenv("VELDMOR_CONSOLE", "sjis", 1);
-    // The console chose its encoding once for this process; choose again
-    // now that VELDMOR_CONSOLE is set.
-    choose_console_encoding();
-    // What the test process cached may be out of date for the files the
-    // test has just made.
-    forget_directory_cache();
-    int code = body();
-    std::fflush(nullptr);
-    _exit(code);
+const char child_switch[] = "--veldmor-child";
+
+std::map<std::string, ChildBody>& bodies() {
+  static std::map<std::string, ChildBody> all;
+  return all;
+}
+
+// Arguments cross the command line as hex, so that bytes reach the child
+// whatever the host's code page makes of them.
+std::string to_hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 0xF];
+    hex += ' ';
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ChildResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_bytes(out_path);
-  result.err = read_bytes(err_path);
-  return result;
+  return hex.empty() ? "-" : hex;
+}
+
+}  // namespace
+
+bool register_child_body(const char* name, ChildBody body) {
+  bodies()[name] = body;
+  return true;
+}
+
+ChildResult run_in_child(const std::string& name, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  std::optional<std::string> self = installed_program("veldmor_tests");
+  if (!self) return {.exit_code = -1, .out = "", .err = "the test program's own file is not found"};
+  std::vector<std::string> command{child_switch, name};
+  for (const std::string& arg : args) command.push_back(to_hex(arg));
+  return run_program(*self, command, options);
+}
+
+std::optional<int> run_child_body(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], child_switch) != 0) return std::nullopt;
+  auto body = bodies().find(argv[2]);
+  if (body == bodies().end()) {
+    std::fprintf(stderr, "no child body %s\n", argv[2]);
+    return 125;
+  }
+  std::vector<std::string> args;
+  for (int i = 3; i < argc; ++i) args.push_back(std::strcmp(argv[i], "-") == 0 ? "" : from_hex(argv[i]));
+  int code = body->second(args);
+  console_flush();
+  std::fflush(nullptr);
+  return code;
 }
 
 }  // namespace veldmor::test
