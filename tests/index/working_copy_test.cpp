@@ -21,6 +21,7 @@
 #include "index/index_header.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_bomb.h"
+#include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_reader.h"
 #include "platform/console.h"
 #include "platform/dir_lock.h"
@@ -135,24 +136,16 @@ std::vector<std::string> archive_members(const std::string& path) {
 }
 #endif
 
-// An archive of the one member QORVIND.$$$, made by our archiver or, as on
-// DOS, by jlha run in the file's directory with the bare name.
-enum class MadeBy { Ours, Jlha };
-void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch,
-                  MadeBy by = MadeBy::Ours) {
+// An archive of the one member QORVIND.$$$, made by our archiver run in the
+// file's directory with the bare name, as on DOS.
+void make_archive(const std::string& archive, const std::string& content, const TempDir& scratch) {
   std::string dir = scratch / "dosmade";
   std::filesystem::remove_all(test::fs_path(dir));
   test::make_dir(dir);
   write_bytes(dir + "/QORVIND.$$$", content);
   test::RunOptions options;
   options.cwd = dir;
-#ifdef _WIN32
-  ASSERT_EQ(by, MadeBy::Ours);
   auto r = test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
-#else
-  auto r = by == MadeBy::Jlha ? test::run_program(jlha, {"a", archive, "QORVIND.$$$"}, options)
-                              : test::run_program(veldmor_lzh, {"a", archive, "QORVIND.$$$"}, options);
-#endif
   ASSERT_EQ(r.exit_code, 0) << r.err;
   forget_directory_cache();
   ASSERT_EQ(archive_content(archive), content);
@@ -271,18 +264,24 @@ TEST_F(ArchivedIndex, PlainTargetGoesIntoArchivedFormAndComesBackForTheNextEdit)
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
 }
 
-#ifndef _WIN32
+// An archive that jlha made of the bare name, as on DOS (on Windows the
+// committed copy of that archive), with an empty work directory.
 TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
   std::string cwd = dir / "cwd";
   test::make_dir(cwd);
-  std::string old_cwd = std::filesystem::current_path().string();
-  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  std::string jlha_dir = dir / "jlha";
+  test::make_dir(jlha_dir);
+  std::string made = test::jlha_archive(jlha_dir, "a", {{"QORVIND.$$$", original}});
+  ASSERT_FALSE(made.empty());
+  write_bytes(target, made);
+  ASSERT_EQ(archive_content(target), original);
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(test::fs_path(cwd));
   settings.work_dir = "";
-  make_archive(target, original, dir, MadeBy::Jlha);
   write_bytes(log + "/ABCD_3.bak", "a file of the user's");
 
   bool ok = edit(12);
-  ASSERT_EQ(::chdir(old_cwd.c_str()), 0);
+  std::filesystem::current_path(old_cwd);
   ASSERT_TRUE(ok);
   EXPECT_EQ(archive_content(target), edited);
   EXPECT_EQ(archive_members(target), Names{"QORVIND.$$$"});
@@ -290,8 +289,6 @@ TEST_F(ArchivedIndex, ArchiveMadeOnDosIsUpdatedInPlaceWithWorkDirEmpty) {
   EXPECT_EQ(read_bytes(log + "/ABCD_3.bak"), "a file of the user's");
   EXPECT_EQ(names_in(log), (Names{"ABCD_3.IDX", "ABCD_3.bak"}));
 }
-
-#endif
 
 TEST_F(ArchivedIndex, TargetWithoutExtensionIsPackedUnderItsOwnName) {
   std::string bare = log + "/ABCD_3";
@@ -629,45 +626,50 @@ TEST_F(ArchivedIndex, TargetThatIsTheWorkingCopyIsSetAsideAndSaidToBe) {
   EXPECT_EQ(names_in(log), Names{"QORVIND.001"});
 }
 
-#ifndef _WIN32
 // A pack command that fails its check in each way an archiver can: the
 // target keeps its content, the edit is in QORVIND.001, nothing else is left.
 // Among them, packs that exit 0 but leave an archive that does not hold the
 // working copy as its one member QORVIND.$$$ (the message gives the reason).
 TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
+  // Archives a pack may leave, made beforehand: one whose member lost bytes,
+  // and one whose member's data has a flipped bit.
+  const std::string cut_archive = dir / "cut.lzh", flipped_archive = dir / "flipped.lzh";
+  make_archive(cut_archive, edited.substr(0, 200), dir);
+  make_archive(flipped_archive, edited, dir);
+  std::string flipped = read_bytes(flipped_archive);
+  flipped[flipped.size() - 3] ^= 0x10;  // in the member's data
+  write_bytes(flipped_archive, flipped);
   struct Case {
     std::string name;
-    std::string script;
+    std::string steps;  // of the tests' fake archiver, called as "badpack ARCHIVE FILE"
     std::string reason = "";
     bool needs_archive_before = false;
+    std::string posix_script = "";  // instead of the steps, a shell script (POSIX only)
   };
-  const std::string pack_cut_copy =
-      "d=$(mktemp -d)\nhead -c 200 \"$2\" > \"$d/QORVIND.\\$\\$\\$\"\n" + good_pack +
-      " \"$1\" \"$d/QORVIND.\\$\\$\\$\"\ns=$?\nrm -rf \"$d\"\nexit $s\n";
-  const std::string pack_then_flip = good_pack +
-                                     " \"$@\" || exit 1\nsize=$(wc -c < \"$1\")\n"
-                                     "printf '\\377' | dd of=\"$1\" bs=1 seek=$((size - 3)) conv=notrunc 2>/dev/null\n";
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"exits non-zero", "exit 3\n"},
       {"exits 0 and writes nothing", "exit 0\n"},
-      {"removes its input", "rm -f \"$2\"\nexit 0\n"},
-      {"removes its input and fails", "rm -f \"$2\"\nexit 1\n"},
-      {"leaves garbage and fails", "printf garbage > \"$1\"\nexit 1\n"},
+      {"removes its input", "remove $2\nexit 0\n"},
+      {"removes its input and fails", "remove $2\nexit 1\n"},
+      {"leaves garbage and fails", "write $1 garbage\nexit 1\n"},
       // The edit comes from the copy kept before the pack, not from the input.
-      {"overwrites its input and fails", "printf spoiled > \"$2\"\nexit 1\n"},
-      {"drops bytes", pack_cut_copy, "holds 200 bytes, the working copy " + std::to_string(original.size())},
-      {"flips a bit of the member's data", pack_then_flip, "the archive does not decode"},
-      {"leaves garbage", "printf garbage > \"$1\"\n", "the archive does not decode", true},
-      // The DOS-style template with jlha (which also leaves NAME.bak behind).
-      {"adds a second member", "jlha a \"$1\" \"$2\"\nrm -f \"${1%.*}.bak\"\n",
-       "2 members named QORVIND.$$$, not one", true},
+      {"overwrites its input and fails", "write $2 spoiled\nexit 1\n"},
+      {"drops bytes", "copy " + cut_archive + " $1\n",
+       "holds 200 bytes, the working copy " + std::to_string(original.size())},
+      {"flips a bit of the member's data", "copy " + flipped_archive + " $1\n", "the archive does not decode"},
+      {"leaves garbage", "write $1 garbage\n", "the archive does not decode", true},
   };
+#ifndef _WIN32
+  // The DOS-style template with jlha (which also leaves NAME.bak behind).
+  cases.push_back({"adds a second member", "", "2 members named QORVIND.$$$, not one", true,
+                   "jlha a \"$1\" \"$2\"\nrm -f \"${1%.*}.bak\"\n"});
+#endif
   for (bool archived_before : {false, true}) {
     for (const Case& c : cases) {
       if (c.needs_archive_before && !archived_before) continue;
       SCOPED_TRACE(c.name + (archived_before ? ", archive before" : ", plain before"));
-      std::filesystem::remove_all(work);
-      std::filesystem::remove_all(log);
+      std::filesystem::remove_all(test::fs_path(work));
+      std::filesystem::remove_all(test::fs_path(log));
       test::make_dir(work);
       test::make_dir(log);
       forget_directory_cache();
@@ -677,9 +679,13 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
         write_bytes(target, original);
       }
       std::string target_before = read_bytes(target);
+      const auto time_before = std::filesystem::last_write_time(test::fs_path(target));
+#ifndef _WIN32
       struct stat st_before {};
       ASSERT_EQ(::stat(target.c_str(), &st_before), 0);
-      write_script(bin + "/badpack", c.script);
+      if (!c.posix_script.empty()) write_script(bin + "/badpack", c.posix_script);
+#endif
+      if (c.posix_script.empty()) test::write_fake_archiver(bin + "/badpack", c.steps);
       settings.pack_template = "veldmor-lzh a $z $f";
       auto stream = open_index_file(settings, target);
       ASSERT_TRUE(stream);
@@ -689,22 +695,22 @@ TEST_F(ArchivedIndex, FailedPackKeepsTheOriginalAtTheTargetAndTheEditAside) {
       EXPECT_EQ(read_bytes(target), target_before);
       // The pack worked on a copy: the original is back in the file it was
       // in, which no archiver wrote to.
+      EXPECT_EQ(std::filesystem::last_write_time(test::fs_path(target)), time_before);
+#ifndef _WIN32
       struct stat st_after {};
       ASSERT_EQ(::stat(target.c_str(), &st_after), 0);
       EXPECT_EQ(st_after.st_ino, st_before.st_ino);
-      EXPECT_EQ(st_after.st_mtim.tv_sec, st_before.st_mtim.tv_sec);
-      EXPECT_EQ(st_after.st_mtim.tv_nsec, st_before.st_mtim.tv_nsec);
+#endif
       EXPECT_EQ(read_bytes(aside(1)), edited);
       EXPECT_NE(err.find("badpack " + target), std::string::npos) << err;
       EXPECT_NE(err.find(c.reason), std::string::npos) << err;
       EXPECT_NE(err.find("kept as " + aside(1)), std::string::npos) << err;
       EXPECT_EQ(names_in(work), Names{"QORVIND.001"});
       EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
+      release_work_dir();
     }
   }
 }
-
-#endif
 
 // Our own archiver runs inside and updates the archive through its
 // backup's second name: one that refuses the pack (the archive was spoiled
@@ -765,14 +771,13 @@ TEST_F(ArchivedIndex, ArchiveWithASecondNameIsRefusedAndLeftWhole) {
   EXPECT_EQ(names_in(work), Names{});
 }
 
-#ifndef _WIN32
 // A failed pack whose backup cannot be put back (the archiver left a file
 // that may not be replaced): the messages say where the content from before
 // is, and the next open brings it back.
 TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs) {
   make_archive(target, original, dir);
   const std::string target_before = read_bytes(target);
-  write_script(bin + "/lockpack", "printf garbage > \"$1\"\nchmod 0444 \"$1\"\nexit 1\n");
+  test::write_fake_archiver(bin + "/lockpack", "write $1 garbage\nread-only $1\nexit 1\n");
   auto stream = open_index_file(settings, target);
   ASSERT_TRUE(stream);
   settings.pack_template = "lockpack $z $f";
@@ -793,8 +798,6 @@ TEST_F(ArchivedIndex, FailedPackWhoseBackupCannotBePutBackSaysWhereTheOriginalIs
   EXPECT_EQ(read_bytes(log + "/ABCD_3.001"), "garbage");
   EXPECT_EQ(archive_content(target), with_room(original, 13));
 }
-
-#endif
 
 TEST_F(ArchivedIndex, LeftBackupWithItsTargetMissingIsPutBack) {
   // By the open of another file in the directory.

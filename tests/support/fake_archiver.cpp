@@ -12,6 +12,8 @@
 //   kill-parent              ends the program that started this one at once
 //   wait-for PATH TENTHS     waits until PATH exists, TENTHS tenths of a second at most
 //   write PATH TEXT...       writes the words of TEXT, one space between them, to PATH
+//   remove PATH              removes a file
+//   read-only PATH           makes a file read-only (no write bits; the read-only attribute)
 //   copy SRC DST             copies a file's bytes
 //   copy-skip N SRC DST      the same without SRC's first N bytes
 //   pack-marked SRC DST      writes "ARCHIVE\n" and SRC's bytes to .packing beside DST,
@@ -45,6 +47,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -311,6 +314,18 @@ void run_step(const std::vector<std::string>& w, const std::vector<std::string>&
     std::string text;
     for (std::size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
     write_file(w[1], text);
+  } else if (step == "remove") {
+    need(1);
+    std::error_code ec;
+    if (!fs::remove(host_path(w[1]), ec) || ec) fail("cannot remove " + w[1]);
+  } else if (step == "read-only") {
+    need(1);
+#ifdef _WIN32
+    bool done = ::SetFileAttributesW(host_path(w[1]).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    bool done = ::chmod(host_path(w[1]).c_str(), 0444) == 0;
+#endif
+    if (!done) fail("cannot make " + w[1] + " read-only");
   } else if (step == "copy") {
     need(2);
     write_file(w[2], read_file(w[1]));
