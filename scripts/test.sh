@@ -43,6 +43,9 @@ leg_done "Release compile"
 
 cmake -S . -B build/asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELDMOR_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
+# The same tests: the times the normal run measured start the slow ones first.
+mkdir -p build/asan/Testing/Temporary
+cp build/Testing/Temporary/CTestCostData.txt build/asan/Testing/Temporary/ 2>/dev/null || true
 ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 leg_done "sanitizer build and tests"
 
