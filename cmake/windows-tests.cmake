@@ -23,6 +23,7 @@ set(VELDMOR_PORTABLE_TESTS
   index/archiver_command_test.cpp
   index/command_template_test.cpp
   index/index_editor_texts_test.cpp
+  index/index_file_reading_test.cpp
   index/index_header_test.cpp
   index/index_listing_test.cpp
   index/round_trip_dates_test.cpp
@@ -32,7 +33,6 @@ set(VELDMOR_PORTABLE_TESTS
   index/unpack_members_test.cpp
   index/unpack_other_name_test.cpp
   index/work_dir_lock_test.cpp
-  index/working_copy_reading_test.cpp
   index/working_copy_test.cpp
   lzh/lh5_encoder_test.cpp
   lzh/lzh_bomb.cpp

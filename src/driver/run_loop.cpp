@@ -11,6 +11,7 @@
 #include "index/index_editor.h"
 #include "index/index_listing.h"
 #include "index/work_dir_lock.h"
+#include "index/stopped_run_leftovers.h"
 #include "index/working_copy.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"

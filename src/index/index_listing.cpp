@@ -4,7 +4,7 @@
 
 #include "index/index_header.h"
 #include "index/signboard_title.h"
-#include "index/working_copy.h"
+#include "index/index_file_reading.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "text/escaped_text.h"

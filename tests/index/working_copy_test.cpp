@@ -19,6 +19,8 @@
 #include "index/archived_site.h"
 #include "index/index_editor.h"
 #include "index/index_header.h"
+#include "index/round_trip_files.h"
+#include "index/stopped_run_leftovers.h"
 #include "index/work_dir_lock.h"
 #include "lzh/lzh_bomb.h"
 #include "lzh/lzh_fixtures.h"

@@ -1,6 +1,6 @@
 // Opening an index file for reading alone: the file and its archive stay
 // as they are, and the working copy of an unpack goes again.
-#include "index/working_copy.h"
+#include "index/index_file_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "index/index_header.h"
+#include "index/stopped_run_leftovers.h"
 #include "index/work_dir_lock.h"
 #include "platform/host_path.h"
 #include "platform/platform_fixtures.h"
