@@ -18,6 +18,9 @@ set(VELDMOR_PORTABLE_TESTS
   driver/path_entries_test.cpp
   driver/old_pc_path_hints_test.cpp
   driver/veldmor_program_test.cpp
+  e2e/sample_listing_test.cpp
+  e2e/sample_run_texts_test.cpp
+  e2e/sample_site.cpp
   hardening/bad_input_test.cpp
   index/archived_site.cpp
   index/archiver_command_test.cpp
@@ -76,6 +79,11 @@ foreach(f ${VELDMOR_TEST_SOURCES})
 endforeach()
 set(VELDMOR_TEST_SOURCES ${kept})
 
+# The sample installation of the whole-run tests (tests/e2e/sample_site.cpp),
+# written at build time by the sample generator of the Linux build; each test
+# copies it.
+set(VELDMOR_LINUX_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "The Linux build, whose tools/make_sample writes the tests' sample")
+
 # A generated ja_JP locale gives wine the Japanese code page (932).
 set(VELDMOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The wine prefix of the tests")
 set(VELDMOR_WINE_LOCALES ${CMAKE_BINARY_DIR}/locale CACHE PATH "Generated locales for wine")
@@ -87,6 +95,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # are ASCII and what they read and write are bytes (the console of the runs
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
+  SampleListing.* SampleRun.*
   ArchiverCommand.* ArchivedIndex.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.*
   DosDateTime.* Editor.* EditorTexts.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
@@ -110,6 +119,16 @@ function(veldmor_windows_test_runs)
   add_dependencies(veldmor_tests veldmor_stop_hold)
   target_compile_definitions(veldmor_tests PRIVATE
     VELDMOR_PRINT_ARGS="Z:$<TARGET_FILE:veldmor_print_args>")
+  set(sample ${CMAKE_BINARY_DIR}/sample-template)
+  add_custom_command(OUTPUT ${sample}.made
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${sample}
+    COMMAND ${VELDMOR_LINUX_BUILD}/tools/make_sample ${sample}
+    COMMAND ${CMAKE_COMMAND} -E touch ${sample}.made
+    DEPENDS ${VELDMOR_LINUX_BUILD}/tools/make_sample
+    COMMENT "Writing the sample of the whole-run tests")
+  add_custom_target(veldmor_sample_template DEPENDS ${sample}.made)
+  add_dependencies(veldmor_tests veldmor_sample_template)
+  target_compile_definitions(veldmor_tests PRIVATE VELDMOR_SAMPLE_TEMPLATE="Z:${sample}")
   set(common WINEPREFIX=${VELDMOR_WINE_PREFIX} WINEDEBUG=-all
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   list(JOIN VELDMOR_POSIX_ONLY_CASES ":" posix_only)

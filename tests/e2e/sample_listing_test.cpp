@@ -31,7 +31,9 @@ std::string listing_of(const test::RunResult& r) {
 }
 
 // Runs veldmor in the sample's log directory with `answers` waiting on
-// standard input; what it did not read follows `unread_mark` in the output.
+// standard input. On POSIX a shell writes what it did not read after
+// `unread_mark`, which must be all of it; Windows has no such shell, and
+// there the run only gets the answers.
 test::RunResult run_with_input_waiting(const SampleSite& site, const Args& args, const std::string& console) {
   test::RunOptions options;
   options.cwd = site.log;
@@ -39,6 +41,9 @@ test::RunResult run_with_input_waiting(const SampleSite& site, const Args& args,
   options.env["VELDMOR_CONSOLE"] = console;
   options.input = answers;
   options.timeout_seconds = 60;
+#ifdef _WIN32
+  return test::run_program(test::veldmor_binary(), args, options);
+#else
   Args sh_args{"-c", "\"$@\"; status=$?; printf '" + unread_mark.substr(0, unread_mark.size() - 1) +
                          "\\n'; cat; exit $status",
                "sh", test::veldmor_binary()};
@@ -52,6 +57,7 @@ test::RunResult run_with_input_waiting(const SampleSite& site, const Args& args,
     r.out.resize(mark);
   }
   return r;
+#endif
 }
 
 // A forum file whose forum has no signboard file.
@@ -224,9 +230,14 @@ TEST(SampleListing, LeftWorkingCopyStaysAndClosedInputDoesNotMatter) {
   options.cwd = site.log;
   options.env = site.env();
   options.timeout_seconds = 60;
+#ifdef _WIN32
+  // Standard input on the null device, as the closest Windows has.
+  test::RunResult r = test::run_program(test::veldmor_binary(), {"--list", "FPROG_1.IDX"}, options);
+#else
   test::RunResult r = test::run_program("/bin/sh", {"-c", "exec \"$@\" <&-", "sh", test::veldmor_binary(),
                                                     "--list", "FPROG_1.IDX"},
                                         options);
+#endif
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(listing_of(r), "FPROG_1.IDX\tFPROG\t1\tforum\t\x88\xC4\x93\xE0\n");
   EXPECT_EQ(r.err, "");

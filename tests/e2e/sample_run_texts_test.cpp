@@ -6,7 +6,6 @@
 // lands in each index file (read back through the real archiver), and what
 // must stay untouched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -298,10 +297,12 @@ TEST(SampleRun, PackThatDropsBytesIsNotTakenForStored) {
   const std::string name = "FPROG_1.IDX";
   const std::string before = test::read_bytes(site.log + "/" + name);
   const std::string index_before = index_contents(site, {name})[name];
-  const std::string script = site.root + "/c/QORV/cutpack";
-  test::write_bytes(script, "#!/bin/sh\nd=$(mktemp -d)\nhead -c 150 \"$2\" > \"$d/QORVIND.\\$\\$\\$\"\n"
-                            "veldmor-lzh a \"$1\" \"$d/QORVIND.\\$\\$\\$\"\ns=$?\nrm -rf \"$d\"\nexit $s\n");
-  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  // Packs the working copy's first 150 bytes alone, with the real archiver.
+  const std::string cut = site.tmp / "cut";
+  test::make_dir(cut);
+  test::write_fake_archiver(site.root + "/c/QORV/cutpack",
+                            "copy-head 150 $2 " + cut + "/QORVIND.$$$\n"
+                            "run " VELDMOR_LZH_BINARY " a $1 " + cut + "/QORVIND.$$$\n");
   std::string cfg = test::read_bytes(site.cfg);
   std::size_t at = cfg.find("pt veldmor-lzh a");
   ASSERT_NE(at, std::string::npos);
@@ -348,7 +349,7 @@ TEST(SampleRun, SkipsForOtherReasonsThanTheContentSayWhy) {
        {"left no working copy", "the archive is damaged"}},
       {"the work directory is a file",
        [](const SampleSite& site) {
-         std::filesystem::remove_all(site.work);
+         std::filesystem::remove_all(test::fs_path(site.work));
          test::write_bytes(site.work, "a file where the work directory should be");
        },
        {"no file can be made in the work directory"}},
@@ -365,7 +366,7 @@ TEST(SampleRun, SkipsForOtherReasonsThanTheContentSayWhy) {
     EXPECT_EQ(after_reading(r.out), "") << r.out;
     for (const std::string& said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
     EXPECT_EQ(test::read_bytes(site.log + "/" + name), before);
-    if (std::filesystem::is_directory(site.work)) {
+    if (std::filesystem::is_directory(test::fs_path(site.work))) {
       EXPECT_EQ(leftovers(site), std::vector<std::string>{});
     }
   }

@@ -5,13 +5,19 @@
 #include <filesystem>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include "lzh/lzh_reader.h"
+#endif
+
 namespace veldmor::e2e {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef VELDMOR_MAKE_SAMPLE
+#if defined(VELDMOR_SAMPLE_TEMPLATE)
+// The Windows tests copy a sample that the Linux generator wrote at build time.
+#elif defined(VELDMOR_MAKE_SAMPLE)
 const std::string make_sample = VELDMOR_MAKE_SAMPLE;
 #else
 const std::string make_sample = std::string(VELDMOR_BUILD_DIR) + "/tools/make_sample";
@@ -25,19 +31,27 @@ constexpr std::size_t title_bytes = 40;
 SampleSite::SampleSite()
     : root(tmp / "sample"), log(root + "/c/QORV/LOG"), work(root + "/c/QORV/WORK"),
       cfg(root + "/c/QORV/QORV.CFG") {
+#ifdef VELDMOR_SAMPLE_TEMPLATE
+  std::error_code ec;
+  fs::copy(test::fs_path(VELDMOR_SAMPLE_TEMPLATE), test::fs_path(root), fs::copy_options::recursive, ec);
+  if (ec) throw std::runtime_error("cannot copy the sample: " + ec.message());
+#else
   test::RunOptions options;
   options.timeout_seconds = 60;
   test::RunResult made = test::run_program(make_sample, {root}, options);
   if (made.exit_code != 0) throw std::runtime_error("make_sample failed: " + made.err);
+#endif
 }
 
 Env SampleSite::env() const {
   const char* path = std::getenv("PATH");
+  const std::string sep(1, test::path_list_separator);
   return {
-      {"PATH", root + "/c/QORV:" + fs::path(VELDMOR_LZH_BINARY).parent_path().string() + ":" +
+      {"PATH", test::host_separators(root + "/c/QORV") + sep +
+                   test::host_separators(fs::path(VELDMOR_LZH_BINARY).parent_path().string()) + sep +
                    (path ? path : "/usr/bin:/bin")},
       {"AIR", "C:\\AIR"},
-      {"VELDMOR_DRIVES", "C=" + root + "/c"},
+      {"VELDMOR_DRIVES", "C=" + test::host_separators(root + "/c")},
       {"VELDMOR_CONSOLE", "sjis"},
   };
 }
@@ -66,6 +80,19 @@ std::map<std::string, std::string> index_contents(const SampleSite& site,
       contents[name] = bytes;
       continue;
     }
+#ifdef _WIN32
+    // The program's own reader: Windows has no independent one (Linux
+    // reads the same archives with lhasa).
+    LzhArchive listed = list_lzh_archive(bytes);
+    if (!listed.ok) throw std::runtime_error("cannot list " + name + ": " + listed.error);
+    if (listed.members.size() != 1 || (listed.members[0].name != "QORVIND.$$$" && listed.members[0].name != "qorvind.$$$") ||
+        !listed.members[0].directory.empty())
+      throw std::runtime_error(name + " does not hold QORVIND.$$$ alone");
+    std::string error;
+    std::optional<std::string> unpacked = extract_lzh_member(bytes, listed.members[0], &error);
+    if (!unpacked) throw std::runtime_error("cannot unpack " + name + ": " + error);
+    contents[name] = *unpacked;
+#else
     // lhasa, a reader apart from the program's own.
     test::RunResult list = test::run_program("/usr/bin/lhasa", {"lq", path});
     if (list.exit_code != 0) throw std::runtime_error("lhasa cannot list " + name + ": " + list.err);
@@ -77,22 +104,24 @@ std::map<std::string, std::string> index_contents(const SampleSite& site,
     test::RunResult unpacked = test::run_program("/usr/bin/lhasa", {"pq", path});
     if (unpacked.exit_code != 0) throw std::runtime_error("lhasa cannot unpack " + name + ": " + unpacked.err);
     contents[name] = unpacked.out;
+#endif
   }
   return contents;
 }
 
 std::map<std::string, std::string> directory_snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename();
-    files[name] = entry.is_directory() ? "<dir>" : test::read_bytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(test::fs_path(dir))) {
+    std::string name = test::path_bytes(entry.path().filename());
+    files[name] = entry.is_directory() ? "<dir>" : test::read_bytes(test::path_bytes(entry.path()));
   }
   return files;
 }
 
 std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
   std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+  const fs::path top = test::fs_path(dir);
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
     std::string what = std::to_string(static_cast<unsigned>(entry.symlink_status().permissions()));
     if (entry.is_directory()) {
       what += " <dir>";
@@ -101,18 +130,19 @@ std::map<std::string, std::string> tree_snapshot(const std::string& dir) {
       what += ' ';
       what += std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count());
       what += ' ';
-      what += test::read_bytes(entry.path());
+      what += test::read_bytes(test::path_bytes(entry.path()));
     }
-    entries[fs::relative(entry.path(), dir).string()] = what;
+    entries[test::path_bytes(fs::relative(entry.path(), top))] = what;
   }
   return entries;
 }
 
 std::vector<std::string> leftovers(const SampleSite& site) {
   std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(site.work)) found.push_back("WORK/" + entry.path().filename().string());
-  for (const auto& entry : fs::directory_iterator(site.log)) {
-    std::string name = entry.path().filename();
+  for (const auto& entry : fs::directory_iterator(test::fs_path(site.work)))
+    found.push_back("WORK/" + test::path_bytes(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(test::fs_path(site.log))) {
+    std::string name = test::path_bytes(entry.path().filename());
     if (name.rfind("QORVIND.", 0) == 0 || name[0] == '.' || entry.is_directory()) found.push_back("LOG/" + name);
   }
   return found;

@@ -16,6 +16,7 @@
 //   read-only PATH           makes a file read-only (no write bits; the read-only attribute)
 //   copy SRC DST             copies a file's bytes
 //   copy-skip N SRC DST      the same without SRC's first N bytes
+//   copy-head N SRC DST      the same, SRC's first N bytes alone
 //   pack-marked SRC DST      writes "ARCHIVE\n" and SRC's bytes to .packing beside DST,
 //                            then renames it over DST
 //   flip PATH OFFSET         changes the byte at OFFSET (its length stays)
@@ -334,6 +335,10 @@ void run_step(const std::vector<std::string>& w, const std::vector<std::string>&
     std::string bytes = read_file(w[2]);
     std::size_t skip = static_cast<std::size_t>(std::atol(w[1].c_str()));
     write_file(w[3], bytes.substr(std::min(skip, bytes.size())));
+  } else if (step == "copy-head") {
+    need(3);
+    std::string bytes = read_file(w[2]);
+    write_file(w[3], bytes.substr(0, static_cast<std::size_t>(std::atol(w[1].c_str()))));
   } else if (step == "pack-marked") {
     need(2);
     replace_through_temporary(w[2], archive_mark + read_file(w[1]));
