@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -28,9 +29,31 @@ constexpr std::size_t title_bytes = 40;
 
 }  // namespace
 
+#ifdef _WIN32
+SampleSite::ShortRoot::ShortRoot() {
+  std::random_device random;
+  const fs::path top = fs::temp_directory_path().root_path();
+  for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+    fs::path candidate = top / ("veldmor-sample-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) path = test::path_bytes(candidate);
+  }
+  if (path.empty()) throw std::runtime_error("cannot make the sample's folder");
+}
+
+SampleSite::ShortRoot::~ShortRoot() {
+  std::error_code ec;
+  fs::remove_all(test::fs_path(path), ec);
+}
+#endif
+
 SampleSite::SampleSite()
-    : root(tmp / "sample"), log(root + "/c/QORV/LOG"), work(root + "/c/QORV/WORK"),
-      cfg(root + "/c/QORV/QORV.CFG") {
+#ifdef _WIN32
+    : root(short_root.path + "/sample"),
+#else
+    : root(tmp / "sample"),
+#endif
+      log(root + "/c/QORV/LOG"), work(root + "/c/QORV/WORK"), cfg(root + "/c/QORV/QORV.CFG") {
 #ifdef VELDMOR_SAMPLE_TEMPLATE
   std::error_code ec;
   fs::copy(test::fs_path(VELDMOR_SAMPLE_TEMPLATE), test::fs_path(root), fs::copy_options::recursive, ec);
@@ -50,7 +73,12 @@ Env SampleSite::env() const {
       {"PATH", test::host_separators(root + "/c/QORV") + sep +
                    test::host_separators(fs::path(VELDMOR_LZH_BINARY).parent_path().string()) + sep +
                    (path ? path : "/usr/bin:/bin")},
+#ifdef _WIN32
+      // On Windows AIR names a folder of this PC, not one of the old PC's.
+      {"AIR", test::host_separators(root + "/c/AIR")},
+#else
       {"AIR", "C:\\AIR"},
+#endif
       {"VELDMOR_DRIVES", "C=" + test::host_separators(root + "/c")},
       {"VELDMOR_CONSOLE", "sjis"},
   };

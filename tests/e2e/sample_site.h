@@ -19,13 +19,26 @@ struct SampleSite {
   SampleSite();  // runs the generator; throws when it fails
 
   test::TempDir tmp;
+#ifdef _WIN32
+  // On Windows AIR is a host path, and QORV.CFG's "d1 %AIR%\DOWN" must fit
+  // its 49 bytes: the sample lies in a folder of its own at the top of the
+  // temporary directory's drive, removed with it.
+  struct ShortRoot {
+    ShortRoot();
+    ~ShortRoot();
+    ShortRoot(const ShortRoot&) = delete;
+    ShortRoot& operator=(const ShortRoot&) = delete;
+    std::string path;
+  } short_root;
+#endif
   std::string root;  // the sample: root/c is drive C
   std::string log;   // C:\QORV\LOG, the directory worked in
   std::string work;  // C:\QORV\WORK, where the working copies go
   std::string cfg;   // C:\QORV\QORV.CFG
 
-  // PATH, AIR and VELDMOR_DRIVES as scripts/run-sample.sh sets them, and the
-  // console passing Shift-JIS bytes unchanged.
+  // PATH, AIR and VELDMOR_DRIVES as scripts/run-sample.sh sets them (on
+  // Windows AIR is the host path of the sample's C:\AIR), and the console
+  // passing Shift-JIS bytes unchanged.
   Env env() const;
   test::RunResult run(const std::vector<std::string>& args,
                       const std::optional<std::string>& input = std::nullopt) const;
