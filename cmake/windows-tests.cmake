@@ -46,6 +46,7 @@ set(VELDMOR_PORTABLE_TESTS
   lzh/member_names_shown_test.cpp
   lzh/veldmor_lzh_extract_test.cpp
   lzh/veldmor_lzh_program_test.cpp
+  platform/command_test.cpp
   platform/command_words_test.cpp
   platform/console_encoding_test.cpp
   platform/console_table_test.cpp
@@ -57,6 +58,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/dos_wildcard_test.cpp
   platform/fault_hook_test.cpp
   platform/host_path_split_test.cpp
+  platform/host_path_test.cpp
   platform/program_file_test.cpp
   platform/suite_paths_test.cpp
   support/child_run.cpp
@@ -96,7 +98,7 @@ set(VELDMOR_POSIX_ONLY_CASES VeldmorProgram.FailedStoreIsReportedAndEndsWithCode
 # is VELDMOR_CONSOLE=sjis), the same in every code page.
 set(VELDMOR_CODE_PAGE_FREE_SUITES
   SampleListing.* SampleRun.*
-  ArchiverCommand.* ArchivedIndex.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.*
+  ArchiverCommand.* ArchivedIndex.* CommandRun.* HostPath.* RoundTripDates.* RunLocks.* CheckLzhArchive.* DamagedArchive.* DirLock.*
   DosDateTime.* Editor.* EditorTexts.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*

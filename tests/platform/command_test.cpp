@@ -1,16 +1,17 @@
+// Running a command line on both hosts: a started program's arguments, its
+// current directory, its exit status and its redirected input and output,
+// and the built-in copy. The programs are copies of the tests' fake
+// archiver. How a program is looked up and the signals it starts with are
+// in posix/command_test.cpp and win/command_test.cpp.
 #include "platform/command.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
-#include "platform/console.h"
 #include "platform/host_path.h"
+#include "platform_fixtures.h"
 #include "support/test_support.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 namespace {
@@ -19,177 +20,114 @@ using test::file_exists;
 using test::read_bytes;
 using test::TempDir;
 
+const bool windows = host_backslash_separates();
+
 // Files written behind the layer's back: its cached listings are dropped.
 const auto write_bytes = test::write_bytes_behind_layer;
 
 // A command line as typed: split at blanks into literal words, then run.
 int run_line(const std::string& line) { return run_command(split_command_words(line)); }
 
-void write_script(const std::string& path, const std::string& body) {
-  write_bytes(path, "#!/bin/sh\n" + body);
-  ::chmod(path.c_str(), 0755);
-}
-
+CommandWord text_word(const std::string& text) { return CommandWord{{text, false}}; }
 
 struct CommandRun : ::testing::Test {
   TempDir dir;
   std::string bin = dir / "bin";
+  std::string args_out = dir / "args.txt";
   void SetUp() override {
     test::make_dir(bin);
-    // Writes each argument on a line of its own into the file named by ARGS_OUT.
-    write_script(bin + "/argdump", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGS_OUT\"\nexit 3\n");
-    ::setenv("ARGS_OUT", (dir / "args.txt").c_str(), 1);
+    // Writes each argument on a line of its own, and a file into its
+    // current directory.
+    test::write_fake_archiver(bin + "/argdump", "record " + args_out + "\nwrite cwd.txt ran\nexit 3\n");
+    // Writes a line, then copies its input.
+    test::write_fake_archiver(bin + "/echoer", "print out-line\ncat\n");
   }
 };
 
-TEST_F(CommandRun, HostileFileNameReachesTheProgramAsOneArgument) {
+TEST_F(CommandRun, AProgramGetsEachArgumentWholeRunsInTheCurrentDirectoryAndGivesItsStatus) {
   test::PathInFront path(bin);
-  std::string hostile = "a b'\"; touch PWNED1 $(touch PWNED2) `touch PWNED3` | & x";
+  test::make_dir(dir / "work");
+  test::ScopedCwd cwd(dir / "work");
+  std::string hostile = "a b'; touch PWNED1 $(touch PWNED2) `touch PWNED3` & x";
   test::make_dir(dir / "sub");
   write_bytes(dir / "sub" + "/" + hostile, "data");
-  // The path piece is written with DOS separators; the text piece keeps its '\'.
+  // The path piece is written with DOS separators, which POSIX turns into
+  // its own; the text piece keeps its '\'.
   std::string dos_path = dir.path + "\\sub\\" + hostile;
+  std::string host = windows ? dos_path : dir.path + "/sub/" + hostile;
+  const std::string texts[] = {
+      "a b",
+      "\"quoted\"",
+      "trailing\\",
+      "back\\\\\"slash",
+      "; $ ` | & ^ % ! < >",
+      "& echo x > " + dir / "PWNED.txt",
+      "%PATH%",
+      "\x83\x5C\" \x95\x5C",  // double-byte characters whose second byte is 0x5C
+      " ",
+  };
   std::vector<CommandWord> words = {literal_word("argdump"),
                                     CommandWord{{"--in=\\", false}, {dos_path, true}},
                                     CommandWord{{dos_path, true}}};
-  ::testing::internal::CaptureStdout();
-  int status = run_command(words);
-  console_flush();
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 3);
-  std::string host = dir.path + "/sub/" + hostile;
-  EXPECT_EQ(read_bytes(dir / "args.txt"), "--in=\\" + host + "\n" + host + "\n");
-  for (const char* name : {"PWNED1", "PWNED2", "PWNED3"}) {
-    EXPECT_FALSE(file_exists(dir / name));
-    EXPECT_FALSE(file_exists(name));
+  std::string expected = "--in=\\" + host + "\n" + host + "\n";
+  for (const std::string& text : texts) {
+    words.push_back(text_word(text));
+    expected += text + "\n";
   }
-}
-
-TEST_F(CommandRun, ProgramIsFoundByExactThenLowerCaseThenWithoutEnding) {
-  test::PathInFront path(bin);
-  write_script(bin + "/Mixed", "exit 4\n");
-  write_script(bin + "/mixed", "exit 5\n");
-  write_script(bin + "/plain.com", "exit 6\n");
-  struct Case {
-    std::string line;
-    int status;
-  };
-  const Case cases[] = {
-      {"Mixed", 4},       {"MIXED", 5},   {"mixed.EXE", 5}, {"ARGDUMP.EXE", 3},
-      {"argdump.com", 3}, {"PLAIN.COM", 6}, {"plain", 127},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_line(c.line), c.status);
-    console_flush();
-    ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run_command(words), 3);
+  EXPECT_EQ(read_bytes(args_out), expected);
+  EXPECT_EQ(read_bytes(dir / "work/cwd.txt"), "ran");
+  for (const char* name : {"PWNED1", "PWNED2", "PWNED3", "PWNED.txt"}) {
+    EXPECT_FALSE(file_exists(dir / name)) << name;
+    EXPECT_FALSE(file_exists(dir / "work" + "/" + name)) << name;
   }
 }
 
 TEST_F(CommandRun, MissingProgramGivesStatusAndMessage) {
   test::PathInFront path(bin);
-  ::testing::internal::CaptureStderr();
-  int status = run_line("NOSUCHPROG a b");
-  console_flush();
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(status, 0);
-  EXPECT_NE(err.find("NOSUCHPROG"), std::string::npos) << err;
-  // Not executable: not a program either.
-  write_bytes(bin + "/notexec", "#!/bin/sh\nexit 0\n");
-  ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_line("notexec"), 0);
-  console_flush();
-  ::testing::internal::GetCapturedStderr();
-  // Executable, but the exec refuses it: the child's report reaches the message.
-  write_bytes(bin + "/badformat", std::string("\x01\x02 not a program\n"));
-  ::chmod((bin + "/badformat").c_str(), 0755);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run_line("badformat"), command_not_run_status);
-  console_flush();
-  err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(bin + "/badformat\": " + std::strerror(ENOEXEC)), std::string::npos) << err;
-}
-
-// Whatever this process holds or ignores, the program starts with no signal
-// held and the stop signals at their defaults; this process's own mask and
-// dispositions are as they were once the program has ended.
-TEST_F(CommandRun, ProgramStartsWithCleanSignalsAndThisProcessKeepsItsOwn) {
-  write_script(bin + "/sigstate", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$ARGS_OUT\"\n");
-  test::PathInFront path(bin);
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&held, sig);
-  sigset_t before;
-  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &held, &before), 0);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction pipe_before {};
-  struct sigaction hup_before {};
-  ::sigaction(SIGPIPE, &ignore, &pipe_before);
-  ::sigaction(SIGHUP, &ignore, &hup_before);
-
-  int status = run_line("sigstate");
-
-  sigset_t after;
-  ::sigprocmask(SIG_SETMASK, &before, &after);
-  struct sigaction pipe_after {};
-  ::sigaction(SIGPIPE, &pipe_before, &pipe_after);
-  ::sigaction(SIGHUP, &hup_before, nullptr);
-  EXPECT_EQ(status, 0);
-  std::string state = read_bytes(dir / "args.txt");
-  EXPECT_NE(state.find("SigBlk:\t0000000000000000\n"), std::string::npos) << state;
-  std::size_t ign = state.find("SigIgn:\t");
-  ASSERT_NE(ign, std::string::npos) << state;
-  unsigned long long ignored = std::stoull(state.substr(ign + 8, 16), nullptr, 16);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    EXPECT_EQ(ignored & (1ULL << (sig - 1)), 0u) << "signal " << sig << " ignored in " << state;
-  }
-  for (int sig : {SIGINT, SIGTERM, SIGUSR1}) EXPECT_EQ(::sigismember(&after, sig), 1) << sig;
-  EXPECT_EQ(::sigismember(&after, SIGUSR2), ::sigismember(&before, SIGUSR2));
-  EXPECT_EQ(pipe_after.sa_handler, SIG_IGN);
+  int status = 0;
+  std::string err = test::capture_stderr([&] { status = run_line("NOSUCHPROG a b"); });
+  EXPECT_EQ(status, command_not_run_status);
+  EXPECT_NE(err.find("\"NOSUCHPROG\": no such program on PATH"), std::string::npos) << err;
 }
 
 TEST_F(CommandRun, RedirectionsAndTheNullDevice) {
-  write_script(bin + "/echoer", "echo out-line\ncat\n");
   test::PathInFront path(bin);
-  write_bytes(dir / "in.txt", "from-input\n");
+  test::ScopedCwd cwd(dir.path);
+  write_bytes(dir / "in.txt", "from-input\n\r\n\x1a" "end");
+  const std::string input = "from-input\n\r\n\x1a" "end";
   std::string out = dir / "out.txt";
   EXPECT_EQ(run_line("echoer <" + dir / "in.txt" + " >" + out), 0);
-  EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\n");
+  EXPECT_EQ(read_bytes(out), "out-line\n" + input);
   EXPECT_EQ(run_line("echoer < " + dir / "in.txt" + " >> " + out), 0);
-  EXPECT_EQ(read_bytes(out), "out-line\nfrom-input\nout-line\nfrom-input\n");
+  EXPECT_EQ(read_bytes(out), "out-line\n" + input + "out-line\n" + input);
 
-  ::testing::internal::CaptureStdout();
+  // NUL in any case is the null device: no file of that name appears.
   EXPECT_EQ(run_command({literal_word("echoer"), literal_word("<"), CommandWord{{dir / "in.txt", true}},
                          literal_word(">Nul")}),
             0);
-  console_flush();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_FALSE(file_exists("Nul"));
-  EXPECT_FALSE(file_exists(dir / "Nul"));
+  for (const auto& entry : std::filesystem::directory_iterator(test::fs_path(dir.path))) {
+    std::string name = test::path_bytes(entry.path().filename());
+    for (char& c : name) c = ascii_upper(c);
+    EXPECT_NE(name, "NUL");
+  }
 
-  ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_line("echoer <" + dir / "missing.txt"), 0);
-  console_flush();
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.txt"), std::string::npos);
+  std::string err = test::capture_stderr([&] { EXPECT_NE(run_line("echoer <" + dir / "missing.txt"), 0); });
+  EXPECT_NE(err.find("missing.txt"), std::string::npos) << err;
 }
 
 TEST_F(CommandRun, OutputIsNeverRedirectedOntoAReadOnlyFile) {
-  write_script(bin + "/echoer", "echo out-line\n");
   test::PathInFront path(bin);
   std::string locked = dir / "LOCKED.TXT";
   for (const char* sign : {">", ">>"}) {
     SCOPED_TRACE(sign);
     write_bytes(locked, "kept");
-    ::chmod(locked.c_str(), 0444);
-    ::testing::internal::CaptureStderr();
-    EXPECT_NE(run_line(std::string("echoer ") + sign + dir.path + "\\locked.txt"), 0);
-    console_flush();
-    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(test::make_read_only(locked));
+    std::string err = test::capture_stderr(
+        [&] { EXPECT_NE(run_line(std::string("echoer ") + sign + dir.path + "\\locked.txt"), 0); });
     EXPECT_NE(err.find("read-only"), std::string::npos) << err;
     EXPECT_EQ(read_bytes(locked), "kept");
-    ::chmod(locked.c_str(), 0644);
+    ASSERT_TRUE(test::make_writable(locked));
   }
 }
 
@@ -202,12 +140,11 @@ TEST_F(CommandRun, BuiltinCopyBothFormsAndFailures) {
   EXPECT_EQ(read_bytes(dir / "two"), read_bytes(src));
 
   write_bytes(dir / "kept", "old");
-  ::testing::internal::CaptureStderr();
-  EXPECT_NE(run_line("copy " + dir / "missing," + dir / "kept"), 0);
-  EXPECT_NE(run_line("copy " + src + "," + dir / "nodir/x"), 0);
-  EXPECT_NE(run_line("copy " + src), 0);
-  console_flush();
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = test::capture_stderr([&] {
+    EXPECT_NE(run_line("copy " + dir / "missing," + dir / "kept"), 0);
+    EXPECT_NE(run_line("copy " + src + "," + dir / "nodir/x"), 0);
+    EXPECT_NE(run_line("copy " + src), 0);
+  });
   EXPECT_NE(err.find("missing"), std::string::npos) << err;
   EXPECT_EQ(read_bytes(dir / "kept"), "old");
   EXPECT_FALSE(file_exists(dir / "nodir"));

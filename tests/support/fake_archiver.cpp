@@ -27,6 +27,9 @@
 //                            member (other_member_mark) if it holds one, to DST
 //   pack-member SRC DST      pack-marked, keeping the other member of the DST there was
 //   record LOG               appends every argument, one a line, to LOG
+//   print TEXT...            writes the words of TEXT, one space between them, and a
+//                            newline to standard output
+//   cat                      copies standard input to standard output
 //   count-and-hold FILE N    when VELDMOR_FAULT is set: counts this start in FILE and,
 //                            when it is the Nth, waits while the starter lives (a minute at most)
 // A step that fails ends the program with status 99 and a message.
@@ -42,6 +45,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <tlhelp32.h>
 #else
@@ -100,6 +105,17 @@ void write_file(const std::string& path, const std::string& bytes, bool append =
   std::ofstream out(host_path(path), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) fail("cannot write " + path);
+}
+
+// Standard output as bytes: no "\r" put before a newline on Windows.
+void write_out(const std::string& bytes) {
+#ifdef _WIN32
+  static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
+  if (!binary) fail("no binary standard output");
+#endif
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    fail("cannot write standard output");
+  }
 }
 
 void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -377,6 +393,20 @@ void run_step(const std::vector<std::string>& w, const std::vector<std::string>&
     std::string lines;
     for (std::size_t i = 1; i < args.size(); ++i) lines += args[i] + "\n";
     write_file(w[1], lines, true);
+  } else if (step == "print") {
+    std::string text;
+    for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+    write_out(text + "\n");
+  } else if (step == "cat") {
+    need(0);
+#ifdef _WIN32
+    if (_setmode(_fileno(stdin), _O_BINARY) == -1) fail("no binary standard input");
+#endif
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) bytes.append(buffer, n);
+    if (std::ferror(stdin)) fail("cannot read standard input");
+    write_out(bytes);
   } else if (step == "count-and-hold") {
     need(2);
     count_and_hold(w[1], std::atol(w[2].c_str()));
