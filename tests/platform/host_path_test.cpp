@@ -53,7 +53,9 @@ TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
       {"C:\\", c + "/", c + "\\"},
       {"LOG\\A.IDX", "LOG/A.IDX", std::nullopt},
       {"QORVIND.$$$", "QORVIND.$$$", std::nullopt},
-      {tmp / "srv/qorv\\LOG/", tmp / "srv/qorv/LOG/", std::nullopt},
+      // A host path (on Windows one without a drive: every path on the
+      // drives recorded here is read the suite's way).
+      {windows ? "/srv/qorv\\LOG/" : tmp / "srv/qorv\\LOG/", tmp / "srv/qorv/LOG/", std::nullopt},
       // 0x95 0x5C is one double-byte character: its 0x5C stays.
       {"LOG\\\x95\\X", "LOG/\x95\\X", std::nullopt},
       {"C:\\\x95\\", c + "/\x95\\", c + "\\\x95\\"},
