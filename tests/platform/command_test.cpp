@@ -59,6 +59,7 @@ TEST_F(CommandRun, AProgramGetsEachArgumentWholeRunsInTheCurrentDirectoryAndGive
       "a b",
       "\"quoted\"",
       "trailing\\",
+      "blank, trailing \\\\",
       "back\\\\\"slash",
       "; $ ` | & ^ % ! < >",
       "& echo x > " + dir / "PWNED.txt",
