@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "index/archive_check.h"
-#include "index/backup_name.h"
+#include "lzh/backup_name.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
 #include "index/round_trip_files.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string_view>
 
-#include "index/backup_name.h"
+#include "lzh/backup_name.h"
 #include "lzh/lzh_reader.h"
 #include "lzh/lzh_writer.h"
 #include "platform/console.h"

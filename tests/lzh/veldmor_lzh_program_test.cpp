@@ -14,7 +14,7 @@
 #endif
 
 #include "lzh/lzh_bomb.h"
-#include "index/backup_name.h"
+#include "lzh/backup_name.h"
 #include "lzh/lzh_fixtures.h"
 #include "lzh/lzh_handmade.h"
 #include "lzh/lzh_reader.h"

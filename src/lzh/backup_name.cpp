@@ -1,4 +1,4 @@
-#include "index/backup_name.h"
+#include "lzh/backup_name.h"
 
 #include "platform/dos_path.h"
 
