@@ -102,7 +102,7 @@ set(VELDMOR_CODE_PAGE_FREE_SUITES
   DosDateTime.* Editor.* EditorTexts.* HandleCount.*
   LevelsAndMethods/JlhaArchives.* Lh5Encoder.* LooksLikeLzh.* LyingArchiver.* LzhCrc16.* LzhMemberBytes.* NextRun.*
   LzhRecordedCrc.* ReadingArchived.* Steps/RoundTripKill.* UpdatedLzhArchive.* VeldmorLzh.*
-  VeldmorLzhFails.* WorkDirLock.*
+  VeldmorLzhFails.* StoppedRun.* WorkDirLock.*
   BadInput.ConfigurationFiles BadInput.CraftDatCutAtManyOffsets BadInput.HeaderTextFieldsWithoutNul
   BadInput.StandardInputEndsAtEveryPrompt BadInput.TypedLinesLongOrWithNul
   VeldmorProgram.EachTargetIsMatchedAgainstTheRulesOnItsOwn VeldmorProgram.TargetBeginningWithADashGoesToTheArchiverAsAPath

@@ -900,12 +900,43 @@ TEST_F(ArchivedIndex, LeftBackupBesideItsTargetIsSettled) {
   }
 }
 
+// The editor's part of a run, in a child of its own to be stopped there:
+// open, the room number 12 written into the header, and close. Arguments:
+// the target, the work directory, the unpack and pack templates, and
+// "stop-before-close" to end the child at once while it holds the file (as
+// the fault hook ends a run). Exits 0 when the close stored the edit, 10 when
+// the file did not open, 11 when the close failed.
+int stopped_run_child(const std::vector<std::string>& args) {
 #ifndef _WIN32
-// The process is stopped at a chosen step: by SIGKILL from the archiver, by
-// SIGKILL while the editor holds the file, or by SIGTERM/SIGINT during the
-// pack. Every content must still be in a named file; the next run tidies up.
+  // A process group of its own, which a stop signal for the group reaches
+  // with the archiver, as Ctrl-C does.
+  ::setpgid(0, 0);
+#endif
+  SuiteSettings settings;
+  settings.index_mode = 2;
+  settings.work_dir = args.at(1);
+  settings.unpack_template = args.at(2);
+  settings.pack_template = args.at(3);
+  const std::string& target = args.at(0);
+  auto stream = open_index_file(settings, target);
+  if (!stream) return 10;
+  IndexHeader header;
+  read_index_header(*stream, header);
+  header.room_number = 12;
+  write_index_header(*stream, header);
+  if (args.at(4) == "stop-before-close") stop_for_fault(FaultStop::Kill);
+  return close_index_file(settings, &*stream, target) ? 0 : 11;
+}
+const bool stopped_run_registered = test::register_child_body("stopped-run", &stopped_run_child);
+
+// The run is stopped at a chosen step: ended at once by the archiver (SIGKILL
+// on POSIX, TerminateProcess on Windows) or while the editor holds the file,
+// or, on POSIX, by SIGTERM/SIGINT during the pack. Every content must still
+// be in a named file; the next run tidies up.
 struct StoppedRun : ArchivedIndex {
   void start(bool archived_before) {
+    // The locks of the test's own last run go: the child takes them.
+    release_work_dir();
     std::filesystem::remove_all(work);
     std::filesystem::remove_all(log);
     test::make_dir(work);
@@ -918,31 +949,26 @@ struct StoppedRun : ArchivedIndex {
     forget_directory_cache();
   }
 
-  // Open, header write and close in a child of its own process group;
-  // returns its wait status.
-  int run_child(bool kill_before_close = false) {
+  // Open, header write and close in a child process, with the fixture's
+  // settings.
+  test::ChildResult run_child(bool stop_before_close = false) {
     console_flush();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setpgid(0, 0);
-      auto stream = open_index_file(settings, target);
-      if (!stream) _exit(10);
-      IndexHeader header;
-      read_index_header(*stream, header);
-      header.room_number = 12;
-      write_index_header(*stream, header);
-      if (kill_before_close) ::raise(SIGKILL);
-      bool ok = close_index_file(settings, &*stream, target);
-      console_flush();
-      _exit(ok ? 0 : 11);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    test::ChildResult r =
+        test::run_in_child("stopped-run", {target, settings.work_dir, settings.unpack_template,
+                                           settings.pack_template, stop_before_close ? "stop-before-close" : ""});
     forget_directory_cache();
-    return status;
+    return r;
   }
 
-  static bool killed_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+  // Ended at once from outside: by SIGKILL on POSIX, by TerminateProcess
+  // with the stop's status 137 on Windows.
+  static bool killed(const test::ChildResult& r) {
+#ifdef _WIN32
+    return r.exit_code == 137;
+#else
+    return r.end_signal == SIGKILL;
+#endif
+  }
 
   // The next run with the real archiver opens and closes the file without
   // a change: the original is packed at the target, the edit set aside.
@@ -968,13 +994,14 @@ struct StoppedRun : ArchivedIndex {
 };
 
 TEST_F(StoppedRun, KilledBeforeThePackWrites) {
-  write_script(bin + "/killpack", "kill -KILL $PPID\nsleep 1\n");
+  test::write_fake_archiver(bin + "/killpack", "kill-parent\n");
   for (bool archived_before : {false, true}) {
     SCOPED_TRACE(archived_before ? "archive before" : "plain before");
     start(archived_before);
     std::string target_before = read_bytes(target);
     settings.pack_template = "killpack $z $f";
-    ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+    test::ChildResult r = run_child();
+    ASSERT_TRUE(killed(r)) << r.exit_code << "\n" << r.err;
     // The original is in the backup (and still at the target when it was an
     // archive, which is copied); the edit is in the working copy.
     EXPECT_EQ(read_bytes(backup()), target_before);
@@ -986,10 +1013,11 @@ TEST_F(StoppedRun, KilledBeforeThePackWrites) {
 }
 
 TEST_F(StoppedRun, KilledAfterThePackWroteIsSettledByTheNextRun) {
-  write_script(bin + "/packkill", "veldmor-lzh a \"$@\"\nkill -KILL $PPID\nsleep 1\n");
+  test::write_fake_archiver(bin + "/packkill", "run " + veldmor_lzh + " a $1 $2\nkill-parent\n");
   start(false);
   settings.pack_template = "packkill $z $f";
-  ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+  test::ChildResult r = run_child();
+  ASSERT_TRUE(killed(r)) << r.exit_code << "\n" << r.err;
   EXPECT_EQ(archive_content(target), edited);
   EXPECT_EQ(read_bytes(backup()), original);
 
@@ -1005,29 +1033,35 @@ TEST_F(StoppedRun, KilledAfterThePackWroteIsSettledByTheNextRun) {
 
 TEST_F(StoppedRun, KilledWhileTheEditorHoldsTheFile) {
   start(false);
-  ASSERT_TRUE(killed_by(run_child(true), SIGKILL));
+  test::ChildResult r = run_child(true);
+  ASSERT_TRUE(killed(r)) << r.exit_code << "\n" << r.err;
   EXPECT_EQ(read_bytes(target), original);
   EXPECT_EQ(read_bytes(w()), edited);
   next_run_keeps_both();
 }
 
 TEST_F(StoppedRun, KilledDuringTheUnpack) {
-  write_script(bin + "/killunpack", "kill -KILL $PPID\nsleep 1\n");
+  test::write_fake_archiver(bin + "/killunpack", "kill-parent\n");
   start(true);
   std::string target_before = read_bytes(target);
   settings.unpack_template = "killunpack $z $d";
-  ASSERT_TRUE(killed_by(run_child(), SIGKILL));
+  test::ChildResult r = run_child();
+  ASSERT_TRUE(killed(r)) << r.exit_code << "\n" << r.err;
   EXPECT_EQ(read_bytes(target), target_before);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{});
 }
 
+#ifndef _WIN32
+// Signals as POSIX has them: a stop signal waits for the pack and its
+// clean-up (the Windows stop ends the run at once, as in the cases above).
 TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
   // SIGTERM to this process alone: the pack goes on and is stored.
   write_script(bin + "/termpack", "kill -s TERM $PPID\nexec veldmor-lzh a \"$@\"\n");
   start(false);
   settings.pack_template = "termpack $z $f";
-  ASSERT_TRUE(killed_by(run_child(), SIGTERM));
+  test::ChildResult r = run_child();
+  ASSERT_EQ(r.end_signal, SIGTERM) << r.exit_code << "\n" << r.err;
   EXPECT_EQ(archive_content(target), edited);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});
   EXPECT_EQ(names_in(work), Names{});
@@ -1037,7 +1071,8 @@ TEST_F(StoppedRun, StopSignalDuringThePackTakesEffectAfterItsCleanUp) {
   write_script(bin + "/intpack", "kill -s INT -- -$PPID\nsleep 1\n");
   start(false);
   settings.pack_template = "intpack $z $f";
-  ASSERT_TRUE(killed_by(run_child(), SIGINT));
+  r = run_child();
+  ASSERT_EQ(r.end_signal, SIGINT) << r.exit_code << "\n" << r.err;
   EXPECT_EQ(read_bytes(target), original);
   EXPECT_EQ(read_bytes(aside(1)), edited);
   EXPECT_EQ(names_in(log), Names{"ABCD_3.IDX"});

@@ -37,6 +37,7 @@ void make_dir(const std::string& path);
 
 struct RunResult {
   int exit_code = -1;  // -1 when killed by a signal
+  int end_signal = 0;  // POSIX: the signal that ended it; otherwise 0
   std::string out;
   std::string err;
 };

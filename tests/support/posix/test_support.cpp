@@ -194,6 +194,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 
