@@ -216,8 +216,8 @@ void make_config(const fs::path& file, std::size_t lines) {
 
   add("[OPTION]");
   static const char* option_lines[] = {
-      "v 2.03",        "im 0",           "td %TEMP%\\QORV", "pt lha a $z $f ; pack",
-      "ut lha e $z $d", "bx BAK",        "max 500",         "d1 C:\\QORV\\D1",
+      "v 2.03",        "im 0",           "td %TEMP%\\QORV", "pt jlha a $z $f ; pack",
+      "ut jlha e $z $d", "bx BAK",        "max 500",         "d1 C:\\QORV\\D1",
       "x1 name\\text",  "to1 \"abc\"",   "is raw text here", "pn -1",
       "sk word",        "fs 3",          "; a comment",     "s 12",
   };

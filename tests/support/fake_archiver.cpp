@@ -44,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/command_line_quoting.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -171,27 +173,9 @@ void go_quiet() {
 
 void ignore_term() {}
 
-// A word in double quotes as the started program's runtime splits them: the
-// backslashes before a quote, or before the closing one, are doubled.
-std::wstring quoted(const std::wstring& word) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
 int run_program(const std::vector<std::string>& words) {
   std::wstring line;
-  for (const std::string& word : words) line += (line.empty() ? L"" : L" ") + quoted(host_path(word).wstring());
+  for (const std::string& word : words) line += (line.empty() ? L"" : L" ") + veldmor::quote_argument(host_path(word).wstring());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
