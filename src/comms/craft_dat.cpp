@@ -48,6 +48,18 @@ std::string_view slot_string(std::string_view bytes, std::size_t offset, std::si
   return s.substr(0, s.find('\0'));
 }
 
+// Whether the party record's name slot holds `name`. Names copied from
+// another system may be stored in lower case; on DOS both sides were upper
+// case. The slot's end is looked at first: most records of the table hold
+// a name of another length, and the run asks this of all 64 for every file.
+bool names_file(std::string_view record, std::string_view name) {
+  std::size_t n = name.size();
+  if (n > party_name_slot || name.find('\0') != std::string_view::npos) return false;
+  if (n < party_name_slot && record[party_name_offset + n] != '\0') return false;
+  // A NUL inside the slot's first n bytes matches no byte of the name.
+  return equals_sjis_nocase(record.substr(party_name_offset, n), name);
+}
+
 std::string craft_dat_path(std::string_view dir) {
   PathParts parts;
   parts.dir = std::string(dir);  // empty: the current directory
@@ -78,8 +90,8 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes)
 
   if (bytes.size() < directory_block_offset + directory_block_size) return false;
   std::string_view block = std::string_view(bytes).substr(directory_block_offset, directory_block_size);
-  settings.data_dir = std::string(slot_string(block, data_dir_offset, data_dir_slot));
-  settings.signboard_dir = std::string(slot_string(block, signboard_dir_offset, signboard_dir_slot));
+  settings.data_dir.assign(slot_string(block, data_dir_offset, data_dir_slot));
+  settings.signboard_dir.assign(slot_string(block, signboard_dir_offset, signboard_dir_slot));
   // A suite path, as CRAFT.DAT was written on the old PC (AIR, which led
   // here, is the host's).
   note_suite_directory(settings.signboard_dir);
@@ -93,9 +105,7 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes)
   std::string name = split_dos_path(settings.target_path).name;
   for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {
     std::string_view record = parties.substr(r * party_record_size, party_record_size);
-    // Names copied from another system may be stored in lower case; on DOS
-    // both sides were upper case.
-    if (!equals_sjis_nocase(slot_string(record, party_name_offset, party_name_slot), name)) continue;
+    if (!names_file(record, name)) continue;
     settings.forum_kind =
         record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
     break;

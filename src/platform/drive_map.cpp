@@ -1,5 +1,6 @@
 #include "platform/drive_map.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 
@@ -38,15 +39,19 @@ std::vector<DriveMapping> parse_mappings(const std::string& value) {
   return out;
 }
 
+std::uint64_t map_generation = 1;
+
 // Read again only when the variable's value changed: every path with a
 // drive asks for its root.
 const std::vector<DriveMapping>& current_mappings() {
+  static bool read = false;
   static std::optional<std::string> read_from;
   static std::vector<DriveMapping> mappings;
-  std::string value = get_environment("VELDMOR_DRIVES").value_or("");
-  if (read_from != value) {
-    mappings = parse_mappings(value);
-    read_from = std::move(value);
+  if (!read || !environment_holds("VELDMOR_DRIVES", read_from)) {
+    read_from = get_environment("VELDMOR_DRIVES");
+    mappings = parse_mappings(read_from.value_or(""));
+    read = true;
+    ++map_generation;
   }
   return mappings;
 }
@@ -54,6 +59,11 @@ const std::vector<DriveMapping>& current_mappings() {
 }  // namespace
 
 std::vector<DriveMapping> drive_mappings() { return current_mappings(); }
+
+std::uint64_t drive_map_generation() {
+  current_mappings();
+  return map_generation;
+}
 
 std::optional<std::string> mapped_drive_root(char letter) {
   char upper = ascii_upper(letter);
@@ -129,6 +139,7 @@ void forget_suite_directories() { suite_directories.clear(); }
 
 bool take_host_paths_only(bool only) {
   bool before = only_host_paths;
+  if (only != before) ++map_generation;
   only_host_paths = only;
   return before;
 }

@@ -14,6 +14,7 @@
 // drive is the PC's own unless the path lies in a suite directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ struct DriveMapping {
 // The entries in the order written; a letter given twice keeps its first
 // entry, entries of no "L=dir" form are passed over.
 std::vector<DriveMapping> drive_mappings();
+
+// A number that changes whenever what the map gives may have changed (the
+// value of VELDMOR_DRIVES, the host-paths-only setting): a path resolved
+// under one number is resolved the same way while it stays.
+std::uint64_t drive_map_generation();
 
 // The host directory mapped to the drive letter (either case), or none.
 std::optional<std::string> mapped_drive_root(char letter);

@@ -9,6 +9,10 @@ namespace veldmor {
 
 std::optional<std::string> get_environment(std::string_view name);
 
+// Whether the variable holds `value` (none: is unset), without copying its
+// value: for settings looked at before every file operation.
+bool environment_holds(const char* name, const std::optional<std::string>& value);
+
 // The separator of PATH entries on this host.
 char path_list_separator();
 

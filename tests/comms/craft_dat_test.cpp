@@ -81,6 +81,7 @@ TEST(CraftDat, KindOfEachFileFromTheHomePartyAndPatioTable) {
       {"ABC.IDX", 2},  {"ABC.LOG", 2},  // case aside, "abc" comes first; any extension
       {"abc", 2},      {"FOR.IDX", 0},  // names in the forum table count for nothing
       {"PAT_3.IDX", 0},                 // the whole name, not its name part
+      {"HPNEK.IDX", 0},                 // nor the start of a longer name
       {"hpneko.idx", 1}, {"ptgolf_3.idx", 2},  // names stored in lower case
       // The second byte of a double-byte character is not a letter to fold.
       {"\x83\x41.IDX", 2}, {"\x83\x61.IDX", 0},

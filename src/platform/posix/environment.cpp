@@ -10,6 +10,12 @@ std::optional<std::string> get_environment(std::string_view name) {
   return std::string(value);
 }
 
+bool environment_holds(const char* name, const std::optional<std::string>& value) {
+  const char* now = std::getenv(name);
+  if (now == nullptr || !value) return now == nullptr && !value;
+  return *value == now;
+}
+
 char path_list_separator() { return ':'; }
 
 std::string_view path_entry_directory(std::string_view entry) { return entry; }

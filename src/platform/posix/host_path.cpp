@@ -1,10 +1,12 @@
 #include "platform/host_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -49,8 +51,16 @@ struct Entry {
   bool no_link = false;
 };
 
+// Names hashed as bytes; looked up by a view without making a string.
+struct SpellingHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Listing {
-  std::map<std::string, Entry> entries;  // by name, byte order
+  // By name: a directory of thousands is looked up once or twice a file,
+  // and put in byte order only where a caller needs the order.
+  std::unordered_map<std::string, Entry, SpellingHash, std::equal_to<>> entries;
   // Folded name -> names, made at the second look that does not find a
   // name as written (the first goes through the names one by one): a run
   // mostly looks names up as a search reported them, and the installation
@@ -78,16 +88,18 @@ std::int64_t nanoseconds(const struct timespec& t) {
 }
 
 // Paths resolved from what the cache holds alone, without a look at the
-// disk, by the host spelling they were given in (drive mapped, '\' made
-// '/'): a run names the same files (CRAFT.DAT, a signboard file) for every
-// file it works on. Whatever changes what the cache holds forgets them all,
-// so each is what resolving it again would give; a resolution that looked
-// at the disk is not kept (`looked_at_disk` says so).
+// disk, by the spelling they were given in: a run names the same files
+// (CRAFT.DAT, a signboard file) for every file it works on, and a file of a
+// search twice. Whatever changes what the cache holds forgets them all, and
+// so does a change of the drive map, so each is what resolving it again
+// would give; a resolution that looked at the disk is not kept
+// (`looked_at_disk` says so).
 struct ResolvedPath {
   std::string host;
   bool no_link = false;  // the last name, as listed_no_link tells
 };
-std::unordered_map<std::string, ResolvedPath> resolved_paths;
+std::unordered_map<std::string, ResolvedPath, SpellingHash, std::equal_to<>> resolved_paths;
+std::uint64_t resolved_under_map = 0;
 bool looked_at_disk = false;
 // Set by resolve_component for the last name found in a trusted listing
 // that shows it as no symbolic link.
@@ -294,14 +306,19 @@ bool same_folded(std::string_view a, std::string_view b) {
 std::optional<std::string> find_in(Listing& listing, const std::string& name, bool want_directory) {
   if (listing.entries.count(name) != 0) return name;
   if (!listing.folded && ++listing.misses == 1) {
-    // In byte order, as the index keeps its names.
-    std::optional<std::string> first;
+    // The first in byte order, as the index keeps its names.
+    const std::string* first = nullptr;
+    const std::string* first_directory = nullptr;
     for (const auto& [candidate, entry] : listing.entries) {
       if (!same_folded(candidate, name)) continue;
-      if (!want_directory || entry.kind == EntryKind::Directory) return candidate;
-      if (!first) first = candidate;
+      if (first == nullptr || candidate < *first) first = &candidate;
+      if (entry.kind == EntryKind::Directory && (first_directory == nullptr || candidate < *first_directory)) {
+        first_directory = &candidate;
+      }
     }
-    return first;
+    if (want_directory && first_directory != nullptr) return *first_directory;
+    if (first == nullptr) return std::nullopt;
+    return *first;
   }
   if (!listing.folded) {
     for (const auto& entry : listing.entries) listing.by_folded[fold_name(entry.first)].insert(entry.first);
@@ -440,6 +457,21 @@ std::optional<std::string> host_path(std::string_view given) {
 
 std::optional<std::string> host_path(std::string_view given, bool& listed_no_link) {
   listed_no_link = false;
+  // A drive with a relative rest depends on the current directory's reading
+  // through the map, which is looked up each time.
+  bool keep = !starts_with_drive(given) || (given.size() > 2 && (given[2] == '\\' || given[2] == '/'));
+  if (keep) {
+    std::uint64_t map_now = drive_map_generation();
+    if (map_now != resolved_under_map) {
+      cache_changed();
+      resolved_under_map = map_now;
+    }
+    auto known = resolved_paths.find(given);
+    if (known != resolved_paths.end()) {
+      listed_no_link = known->second.no_link;
+      return known->second.host;
+    }
+  }
   std::string out;
   // A drive with a relative rest starts from the drive's current directory.
   const std::string absolute = from_drive_current_directory(given);
@@ -466,12 +498,6 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
     }
     if (rest[i] == '\\') rest[i] = '/';
   }
-  std::string spelled = out + rest;
-  auto known = resolved_paths.find(spelled);
-  if (known != resolved_paths.end()) {
-    listed_no_link = known->second.no_link;
-    return known->second.host;
-  }
   looked_at_disk = false;
   last_no_link = false;
   std::size_t i = 0;
@@ -494,7 +520,7 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
     out += resolve_component(out, name, last);
   }
   listed_no_link = last_no_link;
-  if (!looked_at_disk) resolved_paths.emplace(std::move(spelled), ResolvedPath{out, last_no_link});
+  if (keep && !looked_at_disk) resolved_paths.emplace(std::string(given), ResolvedPath{out, last_no_link});
   return out;
 }
 
@@ -522,6 +548,9 @@ std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view 
   std::vector<DirectoryEntry> out;
   out.reserve(listing->entries.size());
   for (const auto& [name, entry] : listing->entries) out.push_back({name, entry.kind, name.front() == '.'});
+  // In byte order, as the index keeps its names.
+  std::sort(out.begin(), out.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return out;
 }
 

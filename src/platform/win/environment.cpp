@@ -32,6 +32,10 @@ std::optional<std::string> get_environment(std::string_view name) {
   return wide_to_cp932(value);
 }
 
+bool environment_holds(const char* name, const std::optional<std::string>& value) {
+  return get_environment(name) == value;
+}
+
 char path_list_separator() { return ';'; }
 
 std::string_view path_entry_directory(std::string_view entry) {
