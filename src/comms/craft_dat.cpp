@@ -1,5 +1,6 @@
 #include "comms/craft_dat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,16 +49,26 @@ std::string_view slot_string(std::string_view bytes, std::size_t offset, std::si
   return s.substr(0, s.find('\0'));
 }
 
-// Whether the party record's name slot holds `name`. Names copied from
-// another system may be stored in lower case; on DOS both sides were upper
-// case. The slot's end is looked at first: most records of the table hold
-// a name of another length, and the run asks this of all 64 for every file.
-bool names_file(std::string_view record, std::string_view name) {
-  std::size_t n = name.size();
-  if (n > party_name_slot || name.find('\0') != std::string_view::npos) return false;
-  if (n < party_name_slot && record[party_name_offset + n] != '\0') return false;
-  // A NUL inside the slot's first n bytes matches no byte of the name.
-  return equals_sjis_nocase(record.substr(party_name_offset, n), name);
+// The first record of the party table whose name slot holds `name`, or
+// none. Names copied from another system may be stored in lower case; on
+// DOS both sides were upper case. The run asks this of all 64 records for
+// every file, so each record is passed over at the first byte that tells:
+// the byte after the name (a name of another length), then the first one.
+const char* party_record_of(std::string_view parties, std::string_view name) {
+  const std::size_t n = name.size();
+  // A name with a NUL matches no slot, read up to its NUL.
+  if (n > party_name_slot || name.find('\0') != std::string_view::npos) return nullptr;
+  const std::size_t records = std::min(table_records, parties.size() / party_record_size);
+  const char first = n == 0 ? '\0' : ascii_upper(name[0]);  // a lead byte stays as it is
+  for (std::size_t r = 0; r < records; ++r) {
+    const char* record = parties.data() + r * party_record_size;
+    const char* slot = record + party_name_offset;
+    if (n < party_name_slot && slot[n] != '\0') continue;
+    if (n != 0 && ascii_upper(slot[0]) != first) continue;
+    // A NUL inside the slot's first n bytes matches no byte of the name.
+    if (equals_sjis_nocase(std::string_view(slot, n), name)) return record;
+  }
+  return nullptr;
 }
 
 std::string craft_dat_path(std::string_view dir) {
@@ -102,13 +113,8 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes)
   std::string_view parties;
   if (bytes.size() > party_table_offset) parties = std::string_view(bytes).substr(party_table_offset);
 
-  std::string name = split_dos_path(settings.target_path).name;
-  for (std::size_t r = 0; r < table_records && (r + 1) * party_record_size <= parties.size(); ++r) {
-    std::string_view record = parties.substr(r * party_record_size, party_record_size);
-    if (!names_file(record, name)) continue;
-    settings.forum_kind =
-        record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
-    break;
+  if (const char* record = party_record_of(parties, split_dos_path(settings.target_path).name)) {
+    settings.forum_kind = record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
   }
   return true;
 }

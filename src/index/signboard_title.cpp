@@ -86,7 +86,7 @@ std::string signboard_path(std::string_view signboard_dir, std::string_view name
 SignboardTitle find_signboard_title(std::string_view text, ForumKind kind, int wanted_room) {
   SignboardTitle result;
   TextReader reader{text};
-  std::string line;
+  std::string_view line;
 
   if (kind == ForumKind::HomeParty) {
     if (!read_text_line(reader, signboard_line_limit, line)) return result;
@@ -98,15 +98,14 @@ SignboardTitle find_signboard_title(std::string_view text, ForumKind kind, int w
 
   bool header_seen = false;
   while (!header_seen && read_text_line(reader, signboard_line_limit, line)) {
-    header_seen = std::string_view(line).substr(0, signboard_column_header.size()) ==
-                  signboard_column_header;
+    header_seen = line.substr(0, signboard_column_header.size()) == signboard_column_header;
   }
   if (!header_seen) return result;
 
   while (read_text_line(reader, signboard_line_limit, line)) {
     if (room_line_number(line) != wanted_room) continue;
     std::string_view rest;
-    if (line.size() > room_title_column) rest = std::string_view(line).substr(room_title_column);
+    if (line.size() > room_title_column) rest = line.substr(room_title_column);
     // Without a line end among the 40 bytes, the user sees the rest of the
     // line (without its line end) and the header gets the 40 bytes.
     std::string_view shown = rest.substr(0, rest.find('\n'));

@@ -22,6 +22,9 @@ struct TextReader {
 // the text.
 bool read_text_line(TextReader& reader, std::size_t max_bytes, std::string& line);
 
+// The same, `line` viewing the reader's text instead of a copy of it.
+bool read_text_line(TextReader& reader, std::size_t max_bytes, std::string_view& line);
+
 inline void rewind_text(TextReader& reader) { reader.pos = 0; }
 
 }  // namespace veldmor

@@ -458,13 +458,17 @@ std::optional<std::string> host_path(std::string_view given) {
 std::optional<std::string> host_path(std::string_view given, bool& listed_no_link) {
   listed_no_link = false;
   // A drive with a relative rest depends on the current directory's reading
-  // through the map, which is looked up each time.
-  bool keep = !starts_with_drive(given) || (given.size() > 2 && (given[2] == '\\' || given[2] == '/'));
+  // through the map, which is looked up each time. Only a path with a drive
+  // goes through the map, and only it needs the map unchanged.
+  bool drive = starts_with_drive(given);
+  bool keep = !drive || (given.size() > 2 && (given[2] == '\\' || given[2] == '/'));
   if (keep) {
-    std::uint64_t map_now = drive_map_generation();
-    if (map_now != resolved_under_map) {
-      cache_changed();
-      resolved_under_map = map_now;
+    if (drive) {
+      std::uint64_t map_now = drive_map_generation();
+      if (map_now != resolved_under_map) {
+        cache_changed();
+        resolved_under_map = map_now;
+      }
     }
     auto known = resolved_paths.find(given);
     if (known != resolved_paths.end()) {
