@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "index/console_input.h"
 #include "index/editor_texts.h"
@@ -9,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text_mode.h"
 #include "text/char_class.h"
 #include "text/leading_decimal.h"
 #include "text/sjis.h"
@@ -123,17 +125,51 @@ void store_signboard_title(IndexHeader& header, std::string_view title) {
   std::memset(header.room_title.data() + n, 0, signboard_title_limit - n);
 }
 
+namespace {
+
+// The signboard file read last, as text, and the titles found in it: a
+// batch run reads the same file for one room after another. Each lookup
+// reads the file anew; only when its bytes are those read last does the
+// text and the title found in it for a room come from here.
+struct SignboardMemo {
+  std::string raw;  // the file's bytes
+  std::string text;  // as read as text
+  struct Answer {
+    ForumKind kind;
+    int room;
+    SignboardTitle title;
+  };
+  std::vector<Answer> answers;
+  std::string read;  // the bytes of this lookup's read
+};
+
+const SignboardTitle& title_in(SignboardMemo& memo, ForumKind kind, int room) {
+  if (memo.read != memo.raw) {
+    memo.raw.swap(memo.read);
+    memo.text = memo.raw;
+    to_text_mode(memo.text);
+    memo.answers.clear();
+  }
+  for (const auto& answer : memo.answers) {
+    if (answer.kind == kind && answer.room == room) return answer.title;
+  }
+  memo.answers.push_back({kind, room, find_signboard_title(memo.text, kind, room)});
+  return memo.answers.back().title;
+}
+
+}  // namespace
+
 SignboardLookupResult look_up_signboard_title(const SuiteSettings& settings) {
+  static SignboardMemo memo;
   SignboardLookupResult result;
   RoomMarker marker = find_room_marker(settings.target_path);
   result.path = signboard_path(settings.signboard_dir, marker.name_part);
-  std::optional<std::string> text = read_text_file(result.path);
-  if (!text) {
+  if (!read_whole_file(result.path, memo.read)) {
     result.outcome = SignboardLookup::NoFile;
     return result;
   }
   int wanted = settings.forum_kind == ForumKind::Patio ? 1 : marker.room_number;
-  result.title = find_signboard_title(*text, settings.forum_kind, wanted);
+  result.title = title_in(memo, settings.forum_kind, wanted);
   result.outcome = result.title.found ? SignboardLookup::Found : SignboardLookup::NoRoom;
   return result;
 }

@@ -72,6 +72,10 @@ bool close_file(DosFile& file);
 // The whole file read as text: every CR is dropped, a Ctrl-Z byte ends it.
 std::optional<std::string> read_text_file(std::string_view path);
 
+// The whole file's bytes as they stand, into `bytes` (whose room is used
+// again); false when it cannot be opened or read (last_file_error says why).
+bool read_whole_file(std::string_view path, std::string& bytes);
+
 // A normal file of that name exists: a regular file (or a link to one) whose
 // name does not begin with '.'; directories never count.
 bool normal_file_exists(std::string_view path);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos_files.h"
+
 namespace veldmor {
 
 void to_text_mode(std::string& raw) {
@@ -18,6 +20,13 @@ void to_text_mode(std::string& raw) {
     from = next + 1;
   }
   raw.resize(kept);
+}
+
+std::optional<std::string> read_text_file(std::string_view path) {
+  std::string raw;
+  if (!read_whole_file(path, raw)) return std::nullopt;
+  to_text_mode(raw);
+  return raw;
 }
 
 }  // namespace veldmor

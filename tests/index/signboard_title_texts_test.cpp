@@ -143,6 +143,37 @@ TEST(SignboardReader, HomePartyTakesTheFirstLine) {
   EXPECT_EQ(t.title, "");
 }
 
+// A run looks the same file up for one file after another: each lookup
+// reads it anew, so a title changed between two files (the same size, in
+// the same second) is the one taken.
+TEST(SignboardLookup, EachLookupReadsTheFileAnew) {
+  test::TempDir dir;
+  const std::string board = dir.path + "/ABCD_";
+  auto file_with = [](const std::string& three) {
+    return "ABCD forum\r\n" + column_header + room_line("3", three) + room_line("5", "room five");
+  };
+  SuiteSettings settings;
+  settings.signboard_dir = dir.path + "/";
+  auto title_of = [&](const std::string& target) {
+    settings.target_path = target;
+    SignboardLookupResult r = look_up_signboard_title(settings);
+    return r.outcome == SignboardLookup::Found ? r.title.title : "(" + std::to_string(static_cast<int>(r.outcome)) + ")";
+  };
+  test::write_bytes_behind_layer(board, file_with("room three"));
+  EXPECT_EQ(title_of("ABCD_3.IDX"), "room three");
+  EXPECT_EQ(title_of("ABCD_5.IDX"), "room five");
+  EXPECT_EQ(title_of("ABCD_3.IDX"), "room three");
+  test::write_bytes_behind_layer(board, file_with("room THREE"));
+  EXPECT_EQ(title_of("ABCD_3.IDX"), "room THREE");
+  EXPECT_EQ(title_of("ABCD_5.IDX"), "room five");
+  settings.forum_kind = ForumKind::HomeParty;  // the first line, its CR dropped
+  EXPECT_EQ(title_of("ABCD_3.IDX"), "ABCD forum");
+  settings.forum_kind = ForumKind::Forum;
+  test::write_bytes_behind_layer(board, file_with("room three"));
+  EXPECT_EQ(title_of("ABCD_3.IDX"), "room three");
+  EXPECT_EQ(title_of("ABCD_4.IDX"), "(2)");  // no room 4: NoRoom
+}
+
 TEST(SignboardTitleStore, FortyBytesAndNulsTheLastByteStays) {
   IndexHeader header;
   header.room_title.fill('Z');

@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
 #include "platform/fault_hook.h"
@@ -194,15 +193,16 @@ bool close_file(DosFile& file) {
   return true;
 }
 
-std::optional<std::string> read_text_file(std::string_view path) {
+bool read_whole_file(std::string_view path, std::string& raw) {
   struct stat st {};
   auto file = open_checked(path, OpenMode::Read, st);
-  if (!file) return std::nullopt;
+  if (!file) return false;
   // Read into a buffer of the file's size and one byte more: a file that
   // has not grown since the open comes in one read, which stops short of the
   // extra byte at the file's end; a file that did grow is read on to its end.
   const std::size_t size_at_open = static_cast<std::size_t>(st.st_size);
-  std::string raw(size_at_open + 1, '\0');
+  // Sized, not cleared: the read overwrites what it keeps.
+  raw.resize(size_at_open + 1);
   std::size_t got = 0;
   bool ok = true;
   for (;;) {
@@ -220,9 +220,7 @@ std::optional<std::string> read_text_file(std::string_view path) {
   }
   raw.resize(got);
   close_file(*file);
-  if (!ok) return std::nullopt;
-  to_text_mode(raw);
-  return raw;
+  return ok;
 }
 
 bool normal_file_exists(std::string_view path) {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "platform/dos_device_name.h"
-#include "platform/dos_text_mode.h"
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
 #include "platform/fault_hook.h"
@@ -267,17 +266,15 @@ bool close_file(DosFile& file) {
   return true;
 }
 
-std::optional<std::string> read_text_file(std::string_view path) {
+bool read_whole_file(std::string_view path, std::string& raw) {
   auto file = open_file(path, OpenMode::Read);
-  if (!file) return std::nullopt;
-  std::string raw;
+  if (!file) return false;
+  raw.clear();
   std::string chunk;
   bool ok = true;
   while ((ok = read_file(*file, copy_chunk_bytes, chunk)) && !chunk.empty()) raw += chunk;
   close_file(*file);
-  if (!ok) return std::nullopt;
-  to_text_mode(raw);
-  return raw;
+  return ok;
 }
 
 bool normal_file_exists(std::string_view path) {
