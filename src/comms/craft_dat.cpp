@@ -130,10 +130,14 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
   }
   settings.forum_kind = state.configured_kind;
 
-  std::string air = get_environment("AIR").value_or("");
-  std::optional<DosFile> file = open_file(craft_dat_path(air), OpenMode::Read);
+  // AIR is read for every file; the path is made again only when it changed.
+  if (state.path.empty() || !environment_holds("AIR", state.air)) {
+    state.air = get_environment("AIR");
+    state.path = craft_dat_path(state.air.value_or(""));
+  }
+  std::optional<DosFile> file = open_file(state.path, OpenMode::Read);
   if (!file) {
-    tell_of_the_copys_air(air, state);
+    tell_of_the_copys_air(state.air.value_or(""), state);
     return;
   }
   bool loaded = read_craft_file(*file, settings, state.bytes);

@@ -3,6 +3,7 @@
 // current file belongs to a home party or a patio.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "config/suite_settings.h"
@@ -18,6 +19,9 @@ struct CraftDatState {
   // What CRAFT.DAT is read into, kept from file to file so that its room
   // is not made and cleared again for each.
   std::string bytes;
+  // AIR as last read, and the path of CRAFT.DAT it gives.
+  std::optional<std::string> air;
+  std::string path;
 };
 
 // Reads CRAFT.DAT for the file named by settings.target_path. Silent, but

@@ -55,10 +55,7 @@ std::optional<std::string>& unpacked_content() {
   return content;
 }
 
-std::string dir_prefix_of(std::string_view path) {
-  PathParts parts = split_path_whole(path);
-  return parts.drive + parts.dir;
-}
+std::string dir_prefix_of(std::string_view path) { return std::string(directory_prefix(path)); }
 
 std::optional<std::string> real_target(std::string_view path) { return link_followed_path(path); }
 

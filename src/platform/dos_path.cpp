@@ -69,6 +69,13 @@ PathParts split(std::string_view path, bool limited) {
 
 PathParts split_dos_path(std::string_view path) { return split(path, true); }
 
+std::string_view directory_prefix(std::string_view path) {
+  std::size_t drive = path.size() >= 2 && path[1] == ':' && !is_sjis_lead_byte(path[0]) ? 2 : 0;
+  std::size_t file_start = drive + after_last_separator(path.substr(drive));
+  std::string_view file = path.substr(file_start);
+  return file == "." || file == ".." ? path : path.substr(0, file_start);
+}
+
 PathParts split_path_whole(std::string_view path) { return split(path, false); }
 
 std::string merge_dos_path(const PathParts& parts) {

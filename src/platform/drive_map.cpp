@@ -93,6 +93,7 @@ namespace {
 
 // The suite directories as recorded, each with a separator at its end.
 std::set<std::string, std::less<>> suite_directories;
+std::string last_noted;  // the directory recorded last, as given
 bool only_host_paths = false;
 std::set<char> reported_drives;
 
@@ -103,7 +104,9 @@ bool is_separator_at(std::string_view path, std::size_t i) {
 }  // namespace
 
 void note_suite_directory(std::string_view dir) {
-  if (!starts_with_drive(dir)) return;
+  // The same directory comes again for every file of a run.
+  if (!starts_with_drive(dir) || dir == last_noted) return;
+  last_noted = dir;
   std::string key(dir);
   if (key.size() > 2 && !is_separator_at(key, key.size() - 1)) key += '\\';
   suite_directories.insert(std::move(key));
@@ -135,7 +138,10 @@ bool in_suite_directory(std::string_view path) {
   return false;
 }
 
-void forget_suite_directories() { suite_directories.clear(); }
+void forget_suite_directories() {
+  suite_directories.clear();
+  last_noted.clear();
+}
 
 bool take_host_paths_only(bool only) {
   bool before = only_host_paths;

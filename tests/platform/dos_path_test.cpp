@@ -15,6 +15,7 @@ TEST(DosPath, SplitsDriveDirectoryNameAndExtension) {
       {"/srv/log/FOO.IDX", "", "/srv/log/", "FOO", ".IDX"},
       {"LONGNAMEXYZ.IDXX", "", "", "LONGNAME", ".IDX"},
       {"..", "", "..", "", ""},
+      {"C:LOG\\.", "C:", "LOG\\.", "", ""},
       // 0x95 0x5C is one double-byte character, not a separator.
       {"\x95\\X.IDX", "", "", "\x95\\X", ".IDX"},
       {"D\\\x95\\X", "", "D\\", "\x95\\X", ""},
@@ -25,6 +26,8 @@ TEST(DosPath, SplitsDriveDirectoryNameAndExtension) {
     EXPECT_EQ(p.dir, c.dir) << c.path;
     EXPECT_EQ(p.name, c.name) << c.path;
     EXPECT_EQ(p.ext, c.ext) << c.path;
+    PathParts whole = split_path_whole(c.path);
+    EXPECT_EQ(directory_prefix(c.path), whole.drive + whole.dir) << c.path;
   }
 }
 

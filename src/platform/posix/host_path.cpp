@@ -186,12 +186,15 @@ std::string make_directory_key(std::string_view dir) {
 // directory, so both are forgotten together.
 std::map<std::string, std::string, std::less<>> keys_by_spelling;
 
-std::string directory_key(std::string_view dir) {
+// The key stays valid until the cache is forgotten; one made while the
+// current directory is unknown, until the next call.
+const std::string& directory_key(std::string_view dir) {
   auto it = keys_by_spelling.find(dir);
   if (it != keys_by_spelling.end()) return it->second;
+  static std::string unkept;
   std::string key = make_directory_key(dir);
   bool relative = dir.empty() || dir.front() != '/';
-  if (relative && !current_dir) return key;  // the current directory is unknown: ask again next time
+  if (relative && !current_dir) return unkept = std::move(key);  // the current directory is unknown: ask again next time
   return keys_by_spelling.emplace(std::string(dir), std::move(key)).first->second;
 }
 
@@ -388,7 +391,7 @@ bool exists_as_written(const std::string& dir, const std::string& name) {
 
 std::string resolve_component(const std::string& dir, const std::string& name, bool last) {
   if (!name.empty() && name.front() == '.') return name;
-  std::string key = directory_key(dir);
+  const std::string& key = directory_key(dir);
   bool read_now = false;
   Listing* listing = cached_listing(key);
   if (listing != nullptr && listing->distrusted && !listing->time_checked) {
@@ -478,8 +481,8 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
   }
   std::string out;
   // A drive with a relative rest starts from the drive's current directory.
-  const std::string absolute = from_drive_current_directory(given);
-  std::string_view path = absolute;
+  const std::string absolute = drive ? from_drive_current_directory(given) : std::string();
+  std::string_view path = drive ? std::string_view(absolute) : given;
   if (starts_with_drive(path)) {
     // No host path begins with a drive: only a suite path may.
     if (host_paths_only()) return std::nullopt;
