@@ -552,12 +552,32 @@ void distrust_directory_cache() {
 std::optional<std::vector<DirectoryEntry>> list_host_directory(std::string_view host_dir) {
   Listing* listing = current_listing(directory_key(host_dir));
   if (listing == nullptr) return std::nullopt;
+  // In byte order, as the index keeps its names. Sorted by the first eight
+  // bytes read as one number, the whole names compared only where those are
+  // the same: a directory of thousands is listed once a run.
+  struct Sorted {
+    std::uint64_t head;
+    const std::pair<const std::string, Entry>* item;
+  };
+  std::vector<Sorted> order;
+  order.reserve(listing->entries.size());
+  for (const auto& item : listing->entries) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      unsigned char byte = i < item.first.size() ? static_cast<unsigned char>(item.first[i]) : 0;
+      head = head << 8 | byte;
+    }
+    order.push_back({head, &item});
+  }
+  std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+    return a.head != b.head ? a.head < b.head : a.item->first < b.item->first;
+  });
   std::vector<DirectoryEntry> out;
-  out.reserve(listing->entries.size());
-  for (const auto& [name, entry] : listing->entries) out.push_back({name, entry.kind, name.front() == '.'});
-  // In byte order, as the index keeps its names.
-  std::sort(out.begin(), out.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  out.reserve(order.size());
+  for (const Sorted& s : order) {
+    const std::string& name = s.item->first;
+    out.push_back({name, s.item->second.kind, name.front() == '.'});
+  }
   return out;
 }
 
