@@ -79,6 +79,25 @@ TEST(HostPath, MapsDrivesSeparatorsAndTheTrailingDot) {
   EXPECT_EQ(read_text_file("ABC.").value_or("<none>"), "here");
 }
 
+// A path is resolved from memory while the map stays as it was: the map
+// changed in any way, the path goes where the new map sends it.
+TEST(HostPath, AChangedMapIsFollowed) {
+  test::TempDir tmp;
+  SuiteDrives suite;
+  auto expected = [&](const std::string& root) { return root + (windows ? "\\A.IDX" : "/A.IDX"); };
+  {
+    ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp / "c");
+    EXPECT_EQ(host_path("C:\\A.IDX").value_or("<none>"), expected(tmp / "c"));
+    EXPECT_EQ(host_path("C:\\A.IDX").value_or("<none>"), expected(tmp / "c"));
+    ScopedEnv other("VELDMOR_OTHER", "x");  // another variable changes nothing
+    EXPECT_EQ(host_path("C:\\A.IDX").value_or("<none>"), expected(tmp / "c"));
+    ScopedEnv again("VELDMOR_DRIVES", "C=" + tmp / "d");  // a value of the same length
+    EXPECT_EQ(host_path("C:\\A.IDX").value_or("<none>"), expected(tmp / "d"));
+  }
+  ScopedEnv gone("VELDMOR_DRIVES", std::nullopt);
+  EXPECT_FALSE(host_path("C:\\A.IDX"));
+}
+
 TEST(HostPath, AnUnmappedDriveNamesNoFileAndIsReportedOncePerDrive) {
   test::TempDir tmp;
   SuiteDrives suite;
