@@ -130,15 +130,10 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
   }
   settings.forum_kind = state.configured_kind;
 
-  // AIR is looked at for every file; the path is made again only when it
-  // changed.
-  std::uint64_t environment_now = environment_generation();
-  if (state.path.empty() || environment_now != state.air_read_in) {
-    if (state.path.empty() || !environment_holds("AIR", state.air)) {
-      state.air = get_environment("AIR");
-      state.path = craft_dat_path(state.air.value_or(""));
-    }
-    state.air_read_in = environment_now;
+  // AIR is read for every file; the path is made again only when it changed.
+  if (state.path.empty() || !environment_holds("AIR", state.air)) {
+    state.air = get_environment("AIR");
+    state.path = craft_dat_path(state.air.value_or(""));
   }
   std::optional<DosFile> file = open_file(state.path, OpenMode::Read);
   if (!file) {

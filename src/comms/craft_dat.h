@@ -3,7 +3,6 @@
 // current file belongs to a home party or a patio.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,10 +19,8 @@ struct CraftDatState {
   // What CRAFT.DAT is read into, kept from file to file so that its room
   // is not made and cleared again for each.
   std::string bytes;
-  // AIR as last read, the environment's generation then, and the path of
-  // CRAFT.DAT it gives.
+  // AIR as last read, and the path of CRAFT.DAT it gives.
   std::optional<std::string> air;
-  std::uint64_t air_read_in = 0;
   std::string path;
 };
 

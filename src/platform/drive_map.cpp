@@ -45,12 +45,8 @@ std::uint64_t map_generation = 1;
 // drive asks for its root.
 const std::vector<DriveMapping>& current_mappings() {
   static bool read = false;
-  static std::uint64_t read_in = 0;  // the environment's generation
   static std::optional<std::string> read_from;
   static std::vector<DriveMapping> mappings;
-  std::uint64_t environment_now = environment_generation();
-  if (read && environment_now == read_in) return mappings;
-  read_in = environment_now;
   if (!read || !environment_holds("VELDMOR_DRIVES", read_from)) {
     read_from = get_environment("VELDMOR_DRIVES");
     mappings = parse_mappings(read_from.value_or(""));

@@ -1,7 +1,6 @@
 // Environment variables.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +12,6 @@ std::optional<std::string> get_environment(std::string_view name);
 // Whether the variable holds `value` (none: is unset), without copying its
 // value: for settings looked at before every file operation.
 bool environment_holds(const char* name, const std::optional<std::string>& value);
-
-// A number that stays the same only while no variable of the environment
-// can have been set, changed or removed since the last call (on Windows it
-// changes at every call): a setting taken from the environment is kept,
-// without a look, while it stays.
-std::uint64_t environment_generation();
 
 // The separator of PATH entries on this host.
 char path_list_separator();

@@ -36,11 +36,6 @@ bool environment_holds(const char* name, const std::optional<std::string>& value
   return get_environment(name) == value;
 }
 
-std::uint64_t environment_generation() {
-  static std::uint64_t calls = 0;
-  return ++calls;
-}
-
 char path_list_separator() { return ';'; }
 
 std::string_view path_entry_directory(std::string_view entry) {
