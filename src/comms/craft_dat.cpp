@@ -49,26 +49,40 @@ std::string_view slot_string(std::string_view bytes, std::size_t offset, std::si
   return s.substr(0, s.find('\0'));
 }
 
+// ASCII letters in upper case, both bytes of a double-byte character as
+// they are: two names are the same to equals_sjis_nocase exactly when they
+// are the same folded.
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (is_sjis_lead_byte(out[i]) && i + 1 < out.size()) {
+      ++i;
+      continue;
+    }
+    out[i] = ascii_upper(out[i]);
+  }
+  return out;
+}
+
 // The first record of the party table whose name slot holds `name`, or
 // none. Names copied from another system may be stored in lower case; on
-// DOS both sides were upper case. The run asks this of all 64 records for
-// every file, so each record is passed over at the first byte that tells:
-// the byte after the name (a name of another length), then the first one.
-const char* party_record_of(std::string_view parties, std::string_view name) {
-  const std::size_t n = name.size();
-  // A name with a NUL matches no slot, read up to its NUL.
-  if (n > party_name_slot || name.find('\0') != std::string_view::npos) return nullptr;
+// DOS both sides were upper case. The records are looked up by name, made
+// again when the table's bytes are not those of the last read.
+const char* party_record_of(std::string_view parties, std::string_view name, CraftDatState& state) {
   const std::size_t records = std::min(table_records, parties.size() / party_record_size);
-  const char first = n == 0 ? '\0' : ascii_upper(name[0]);  // a lead byte stays as it is
-  for (std::size_t r = 0; r < records; ++r) {
-    const char* record = parties.data() + r * party_record_size;
-    const char* slot = record + party_name_offset;
-    if (n < party_name_slot && slot[n] != '\0') continue;
-    if (n != 0 && ascii_upper(slot[0]) != first) continue;
-    // A NUL inside the slot's first n bytes matches no byte of the name.
-    if (equals_sjis_nocase(std::string_view(slot, n), name)) return record;
+  parties = parties.substr(0, records * party_record_size);
+  if (parties != state.parties) {
+    state.parties.assign(parties);
+    state.party_by_name.clear();
+    for (std::size_t r = 0; r < records; ++r) {
+      std::size_t at = r * party_record_size;
+      state.party_by_name.emplace(folded(slot_string(parties, at + party_name_offset, party_name_slot)), at);
+    }
   }
-  return nullptr;
+  // A name with a NUL matches no slot, read up to its NUL.
+  if (name.find('\0') != std::string_view::npos) return nullptr;
+  auto found = state.party_by_name.find(folded(name));
+  return found == state.party_by_name.end() ? nullptr : state.parties.data() + found->second;
 }
 
 std::string craft_dat_path(std::string_view dir) {
@@ -95,7 +109,8 @@ void tell_of_the_copys_air(std::string_view air, CraftDatState& state) {
 // The parts used lie in the first 23752 bytes, which are read at once: the
 // signature, then 7936 bytes passed over to the directory block, 3204 more
 // to the two tables.
-bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes) {
+bool read_craft_file(DosFile& file, SuiteSettings& settings, CraftDatState& state) {
+  std::string& bytes = state.bytes;
   if (!read_file(file, craft_read_size, bytes) || bytes.size() < signature_size) return false;
   if (read_le16(bytes, 0) != craft_signature || read_le16(bytes, 2) != 0) return false;
 
@@ -113,7 +128,7 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings, std::string& bytes)
   std::string_view parties;
   if (bytes.size() > party_table_offset) parties = std::string_view(bytes).substr(party_table_offset);
 
-  if (const char* record = party_record_of(parties, split_dos_path(settings.target_path).name)) {
+  if (const char* record = party_record_of(parties, split_dos_path(settings.target_path).name, state)) {
     settings.forum_kind = record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
   }
   return true;
@@ -140,7 +155,7 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
     tell_of_the_copys_air(state.air.value_or(""), state);
     return;
   }
-  bool loaded = read_craft_file(*file, settings, state.bytes);
+  bool loaded = read_craft_file(*file, settings, state);
   close_file(*file);
   if (loaded) settings.craft_dat_loaded = 1;
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "config/suite_settings.h"
 
@@ -19,6 +20,11 @@ struct CraftDatState {
   // What CRAFT.DAT is read into, kept from file to file so that its room
   // is not made and cleared again for each.
   std::string bytes;
+  // The party table as last read, and the offset of the first record of
+  // each name in it, the name's ASCII letters in upper case: the table comes
+  // again, byte for byte, for every file of a run.
+  std::string parties;
+  std::unordered_map<std::string, std::size_t> party_by_name;
   // AIR as last read, and the path of CRAFT.DAT it gives.
   std::optional<std::string> air;
   std::string path;

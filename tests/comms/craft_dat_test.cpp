@@ -31,13 +31,22 @@ std::string craft_dat(const std::string& signboard_dir, const std::string& data_
 
 // The reader for each target in turn, in a child: the configured kind, then
 // the targets; one line per target: kind, loaded flag and the two
-// directories.
+// directories. Between targets, "+AIR=VALUE" sets AIR and "+TO<FROM" copies
+// the file FROM over TO, as a user may while a run goes on.
 int reader_child(const std::vector<std::string>& args) {
   SuiteSettings settings;
   settings.forum_kind = static_cast<ForumKind>(std::stoi(args.at(0)));
   settings.data_dir = "CFG\\";
   CraftDatState state;
   for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].rfind("+AIR=", 0) == 0) {
+      test::set_env("AIR", args[i].substr(5));
+      continue;
+    }
+    if (std::size_t from = args[i].find('<'); args[i][0] == '+' && from != std::string::npos) {
+      test::write_bytes_behind_layer(args[i].substr(1, from - 1), test::read_bytes(args[i].substr(from + 1)));
+      continue;
+    }
     settings.target_path = args[i];
     read_craft_dat(settings, state);
     console_out(std::to_string(static_cast<int>(settings.forum_kind)) + " " +
@@ -111,6 +120,27 @@ TEST(CraftDat, EachFileStartsFromTheConfiguredKind) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, 1), "1");
   EXPECT_EQ(lines[1].substr(0, 1), "2");
+}
+
+// A run reads CRAFT.DAT for every file: what changed in it, or in AIR,
+// since the file before counts for the next.
+TEST(CraftDat, EachFileReadsItAnew) {
+  test::TempDir dir;
+  test::make_dir(dir / "air");
+  test::write_bytes(dir / "air/CRAFT.DAT", craft_dat("K\\", "D\\", {{"HP", 0}, {"PAT", 1}}));
+  // The same size: only the kinds and names of the parties differ.
+  test::write_bytes(dir / "swapped", craft_dat("K\\", "D\\", {{"HP", 1}, {"PA", 0}}));
+  test::write_bytes(dir / "CRAFT.DAT", craft_dat("HERE\\", "HERE\\", {{"PAT", 0}}));
+  auto lines = run_reader(dir.path, dir / "air",
+                          {"HP.IDX", "PAT.IDX", "+" + dir / "air/CRAFT.DAT<" + dir / "swapped", "HP.IDX",
+                           "PAT.IDX", "PA.IDX", "+AIR=", "PAT.IDX"});
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "1 1 [K\\] [D\\]");
+  EXPECT_EQ(lines[1], "2 1 [K\\] [D\\]");
+  EXPECT_EQ(lines[2], "2 1 [K\\] [D\\]");
+  EXPECT_EQ(lines[3], "0 1 [K\\] [D\\]");
+  EXPECT_EQ(lines[4], "1 1 [K\\] [D\\]");
+  EXPECT_EQ(lines[5], "1 1 [HERE\\] [HERE\\]");  // AIR emptied: the current directory's
 }
 
 TEST(CraftDat, AirWithAndWithoutBackslashAndUnset) {
