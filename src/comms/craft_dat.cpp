@@ -128,7 +128,7 @@ bool read_craft_file(DosFile& file, SuiteSettings& settings, CraftDatState& stat
   std::string_view parties;
   if (bytes.size() > party_table_offset) parties = std::string_view(bytes).substr(party_table_offset);
 
-  if (const char* record = party_record_of(parties, split_dos_path(settings.target_path).name, state)) {
+  if (const char* record = party_record_of(parties, dos_file_name(settings.target_path), state)) {
     settings.forum_kind = record[party_kind_offset] == party_kind_patio ? ForumKind::Patio : ForumKind::HomeParty;
   }
   return true;

@@ -69,6 +69,13 @@ PathParts split(std::string_view path, bool limited) {
 
 PathParts split_dos_path(std::string_view path) { return split(path, true); }
 
+std::string_view dos_file_name(std::string_view path) {
+  std::size_t drive = path.size() >= 2 && path[1] == ':' && !is_sjis_lead_byte(path[0]) ? 2 : 0;
+  std::string_view file = path.substr(drive + after_last_separator(path.substr(drive)));
+  if (file == "." || file == "..") return {};
+  return cut_whole(file.substr(0, file.rfind('.')), max_name_chars);
+}
+
 std::string_view directory_prefix(std::string_view path) {
   std::size_t drive = path.size() >= 2 && path[1] == ':' && !is_sjis_lead_byte(path[0]) ? 2 : 0;
   std::size_t file_start = drive + after_last_separator(path.substr(drive));

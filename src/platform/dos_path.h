@@ -24,6 +24,9 @@ PathParts split_dos_path(std::string_view path);
 // The same split with nothing cut, for host names longer than 8.3.
 PathParts split_path_whole(std::string_view path);
 
+// The name of split_dos_path, as a piece of `path`.
+std::string_view dos_file_name(std::string_view path);
+
 // The drive and directory of split_path_whole, as one piece of `path`.
 std::string_view directory_prefix(std::string_view path);
 

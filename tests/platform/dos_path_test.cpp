@@ -26,6 +26,7 @@ TEST(DosPath, SplitsDriveDirectoryNameAndExtension) {
     EXPECT_EQ(p.dir, c.dir) << c.path;
     EXPECT_EQ(p.name, c.name) << c.path;
     EXPECT_EQ(p.ext, c.ext) << c.path;
+    EXPECT_EQ(dos_file_name(c.path), p.name) << c.path;
     PathParts whole = split_path_whole(c.path);
     EXPECT_EQ(directory_prefix(c.path), whole.drive + whole.dir) << c.path;
   }

@@ -92,14 +92,23 @@ void choose_console_encoding() {
   }
 }
 
+namespace {
+
+// A console that takes Shift-JIS gets the bytes as they are.
+bool passes_bytes(const std::string& carry) { return state.codeset.empty() && carry.empty(); }
+
+}  // namespace
+
 void console_out(std::string_view sjis) {
   ensure_chosen();
+  if (passes_bytes(state.out_carry)) return write_raw(stdout, sjis);
   write_raw(stdout, sjis_to_console(state.codeset, sjis, state.out_carry, false));
 }
 
 void console_err(std::string_view sjis) {
   ensure_chosen();
   std::fflush(stdout);
+  if (passes_bytes(state.err_carry)) return write_raw(stderr, sjis);
   write_raw(stderr, sjis_to_console(state.codeset, sjis, state.err_carry, false));
 }
 
