@@ -94,8 +94,8 @@ TEST(HostPath, AChangedMapIsFollowed) {
     ScopedEnv again("VELDMOR_DRIVES", "C=" + tmp / "d");  // a value of the same length
     EXPECT_EQ(host_path("C:\\A.IDX").value_or("<none>"), expected(tmp / "d"));
   }
-  ScopedEnv gone("VELDMOR_DRIVES", std::nullopt);
-  EXPECT_FALSE(host_path("C:\\A.IDX"));
+  ScopedEnv only_d("VELDMOR_DRIVES", "D=" + tmp / "d");
+  test::capture_stderr([] { EXPECT_FALSE(host_path("C:\\A.IDX")); });
 }
 
 TEST(HostPath, AnUnmappedDriveNamesNoFileAndIsReportedOncePerDrive) {
