@@ -1,6 +1,7 @@
 #include "index/index_file_reading.h"
 
 #include <optional>
+#include <utility>
 
 #include "index/archive_check.h"
 #include "index/index_header.h"
@@ -54,42 +55,12 @@ bool read_archive_itself(const SuiteSettings& settings, const std::string& archi
   return true;
 }
 
-}  // namespace
-
-IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {
-  IndexFileForReading file;
-  bool plain = !archived_form(settings);
-  const std::string source = plain ? std::string(path) : file_the_next_run_reads(path);
-  auto target = open_file(source, OpenMode::Read);
-  if (!target) {
-    message(last_file_error());
-    return file;
-  }
-  file.target_read_only = target->read_only;
-  std::string first;
-  if (!plain) {
-    if (!read_file(*target, index_header_size, first) || !seek_file(*target, 0, SeekFrom::Start)) {
-      message("cannot read " + last_file_error());
-      close_file(*target);
-      return file;
-    }
-    // A plain index file although index files are kept archived: read where
-    // it is; only an edit turns it into an archive.
-    plain = has_index_magic(first);
-  }
-  if (plain) {
-    file.outcome = ReadOpening::Opened;
-    file.stream = std::move(*target);
-    return file;
-  }
-  close_file(*target);
-  if (looks_like_lzh(first)) {
-    read_archive_itself(settings, source, path, file);
-    return file;
-  }
-  // Another archiver's archive: the unpack command reads it (a backup
-  // under the backup's name).
-  if (!hold_work_dir_for_reading(settings)) return file;
+// Unpacks another archiver's archive (read from `source`, the target or its
+// backup, whose first bytes are `first`) into a working copy and opens it,
+// the work directory held.
+IndexFileForReading unpack_for_reading(const SuiteSettings& settings, std::string_view path,
+                                       const std::string& source, const std::string& first,
+                                       IndexFileForReading file) {
   Making made = make_working_copy(settings, path, first, WorkingCopyFor::Reading,
                                   source != path ? std::string_view(source) : std::string_view());
   if (made == Making::Failed) file.outcome = ReadOpening::NoIndexFile;
@@ -110,6 +81,60 @@ IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, s
   file.stream = std::move(*stream);
   file.working_copy = true;
   return file;
+}
+
+}  // namespace
+
+IndexFileForReading open_index_file_for_reading(const SuiteSettings& settings, std::string_view path) {
+  // The file is looked at without a lock. Another archiver's archive is
+  // unpacked under the work directory's lock, and looked at again once the
+  // lock is held: an edit that held it may have stored the file anew, or
+  // removed the backup that was read, in the meantime.
+  bool held = false;
+  for (;;) {
+    IndexFileForReading file;
+    auto done = [&] {
+      if (held) release_work_dir();
+      return std::move(file);
+    };
+    bool plain = !archived_form(settings);
+    const std::string source = plain ? std::string(path) : file_the_next_run_reads(path);
+    auto target = open_file(source, OpenMode::Read);
+    if (!target) {
+      message(last_file_error());
+      return done();
+    }
+    file.target_read_only = target->read_only;
+    std::string first;
+    if (!plain) {
+      if (!read_file(*target, index_header_size, first) || !seek_file(*target, 0, SeekFrom::Start)) {
+        message("cannot read " + last_file_error());
+        close_file(*target);
+        return done();
+      }
+      // A plain index file although index files are kept archived: read
+      // where it is; only an edit turns it into an archive.
+      plain = has_index_magic(first);
+    }
+    if (plain) {
+      file.outcome = ReadOpening::Opened;
+      file.stream = std::move(*target);
+      return done();
+    }
+    close_file(*target);
+    if (looks_like_lzh(first)) {
+      read_archive_itself(settings, source, path, file);
+      return done();
+    }
+    // Another archiver's archive: the unpack command reads it (a backup
+    // under the backup's name).
+    if (!held) {
+      if (!hold_work_dir_for_reading(settings)) return file;
+      held = true;
+      continue;
+    }
+    return unpack_for_reading(settings, path, source, first, std::move(file));
+  }
 }
 
 bool close_index_file_for_reading(const SuiteSettings& settings, IndexFileForReading& file) {

@@ -189,6 +189,30 @@ TEST(RunLocks, ListingWhileAnEditHoldsItsWorkingCopyLeavesItAlone) {
   }
 }
 
+// A listing that meets an edit's pack (the target already backed up, its
+// new archive not yet stored) waits for the work directory, then reads what
+// the pack stored: not the backup it saw before, which the edit removed.
+TEST(RunLocks, ListingThatMeetsAnEditsPackReadsWhatThePackStored) {
+  ArchivedSite site;
+  site.put_archive("A.IDX", orig_a);
+  const std::string hold = site.root / "hold";
+  site.write_archiver("pack", "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " + hold + ".go 100\n" +
+                                  test::pack_steps);
+  auto edit = std::async(std::launch::async,
+                         [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
+  ASSERT_TRUE(wait_for_file(hold + ".started"));
+  auto listing = std::async(std::launch::async, [&] { return site.run({"--list", "A.IDX"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  test::write_bytes(hold + ".go", "");
+  test::RunResult edited = edit.get();
+  EXPECT_EQ(edited.exit_code, 0) << edited.err;
+  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
+  test::RunResult listed = listing.get();
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("A.IDX\tFTEST\t12\t"), std::string::npos) << listed.out;
+  EXPECT_EQ(site.files_in(site.work), Files{});
+}
+
 // Runs that want each other's directories never wait on each other in a
 // circle: a run that finds one of its directories held lets go of every
 // lock it took before it tries again. Here the test holds Y and, while the
