@@ -154,23 +154,34 @@ TEST(RunLocks, AnEditWaitsForTheListingsUnpackAloneAndStoresItsEdit) {
 // working copy (made, the dialogue not yet begun) does not touch that
 // working copy, whether it lists the file being edited or a file of
 // another directory (where the work directory's lock alone keeps it out):
-// it waits for the edit or gives up, and the edit is stored.
+// it waits for the edit or gives up, and the edit is stored. One that meets
+// the edit's pack (the target backed up, its new archive not yet stored)
+// reads what the pack stored, not the backup it saw before the wait.
 TEST(RunLocks, ListingWhileAnEditHoldsItsWorkingCopyLeavesItAlone) {
-  for (bool same_file : {true, false}) {
-    SCOPED_TRACE(same_file ? "the same file" : "a file of another directory");
+  struct Case {
+    const char* held_in;  // the archiver command the edit is held in
+    bool same_file;
+  };
+  for (const Case c : {Case{"unpack", true}, Case{"unpack", false}, Case{"pack", true}}) {
+    SCOPED_TRACE(std::string("held in the ") + c.held_in +
+                 (c.same_file ? ", the same file" : ", a file of another directory"));
     ArchivedSite site;
     site.put_archive("A.IDX", orig_a);
     const std::string other = site.root / "other";
     test::make_dir(other);
     test::write_bytes(other + "/P.IDX", "ARCHIVE\n" + orig_p);
     const std::string hold = site.root / "hold";
-    site.write_archiver("unpack", test::unpack_steps + "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " +
-                                      hold + ".go 100\n");
+    const std::string held = "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " + hold + ".go 100\n";
+    if (c.held_in == std::string("unpack")) {
+      site.write_archiver("unpack", test::unpack_steps + held);
+    } else {
+      site.write_archiver("pack", held + test::pack_steps);
+    }
     auto edit = std::async(std::launch::async,
                            [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
     ASSERT_TRUE(wait_for_file(hold + ".started"));
     ASSERT_TRUE(test::file_exists(site.work + "/QORVIND.$$$"));
-    const std::string listed_file = same_file ? "A.IDX" : other + "/P.IDX";
+    const std::string listed_file = c.same_file ? "A.IDX" : other + "/P.IDX";
     auto listing = std::async(std::launch::async, [&] { return site.run({"--list", listed_file}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     test::write_bytes(hold + ".go", "");
@@ -179,7 +190,7 @@ TEST(RunLocks, ListingWhileAnEditHoldsItsWorkingCopyLeavesItAlone) {
     EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
     test::RunResult listed = listing.get();
     if (listed.exit_code == 0) {
-      EXPECT_NE(listed.out.find(same_file ? "A.IDX\tFTEST\t12\t" : "P.IDX\tFTEST\t3\t"), std::string::npos)
+      EXPECT_NE(listed.out.find(c.same_file ? "A.IDX\tFTEST\t12\t" : "P.IDX\tFTEST\t3\t"), std::string::npos)
           << listed.out;
     } else {
       EXPECT_EQ(listed.exit_code, 1) << listed.err;
@@ -187,30 +198,6 @@ TEST(RunLocks, ListingWhileAnEditHoldsItsWorkingCopyLeavesItAlone) {
     }
     EXPECT_EQ(site.files_in(site.work), Files{});
   }
-}
-
-// A listing that meets an edit's pack (the target already backed up, its
-// new archive not yet stored) waits for the work directory, then reads what
-// the pack stored: not the backup it saw before, which the edit removed.
-TEST(RunLocks, ListingThatMeetsAnEditsPackReadsWhatThePackStored) {
-  ArchivedSite site;
-  site.put_archive("A.IDX", orig_a);
-  const std::string hold = site.root / "hold";
-  site.write_archiver("pack", "?+HOLD_AT write " + hold + ".started\n?+HOLD_AT wait-for " + hold + ".go 100\n" +
-                                  test::pack_steps);
-  auto edit = std::async(std::launch::async,
-                         [&] { return site.run({"A.IDX"}, room_answers(12), {{"HOLD_AT", hold}}); });
-  ASSERT_TRUE(wait_for_file(hold + ".started"));
-  auto listing = std::async(std::launch::async, [&] { return site.run({"--list", "A.IDX"}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  test::write_bytes(hold + ".go", "");
-  test::RunResult edited = edit.get();
-  EXPECT_EQ(edited.exit_code, 0) << edited.err;
-  EXPECT_EQ(site.index_at("A.IDX"), with_room_number(orig_a, 12));
-  test::RunResult listed = listing.get();
-  EXPECT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_NE(listed.out.find("A.IDX\tFTEST\t12\t"), std::string::npos) << listed.out;
-  EXPECT_EQ(site.files_in(site.work), Files{});
 }
 
 // Runs that want each other's directories never wait on each other in a
