@@ -13,7 +13,6 @@ namespace veldmor {
 
 namespace {
 
-constexpr std::size_t read_chunk_size = 65536;
 // Enough of the start of a file to hold a level 0, 1 or 2 member header's
 // fixed part.
 constexpr std::size_t lzh_probe_size = 32;
@@ -64,17 +63,16 @@ std::string member_label(const LzhMember& m) { return "the member " + lzh_member
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(std::string_view path) {
+bool read_rest_of_open_file(DosFile& file, std::string& out) {
+  return read_file(file, static_cast<std::size_t>(file.size), out);
+}
+
+std::optional<std::string> read_whole_file(std::string_view path, bool* writable) {
   auto file = open_file(path, OpenMode::Read);
   if (!file) return std::nullopt;
-  // The size at the open and one byte more, so that a file that did not
-  // grow comes in one read and its end in the same; one that grew is read
-  // on to its end.
-  std::string all, chunk;
-  bool ok = read_file(*file, static_cast<std::size_t>(file->size) + 1, all);
-  if (ok && all.size() > file->size) {
-    while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) all += chunk;
-  }
+  if (writable != nullptr) *writable = !file->read_only;
+  std::string all;
+  bool ok = read_rest_of_open_file(*file, all);
   bool closed = close_file(*file);
   if (!ok || !closed) return std::nullopt;
   return all;
@@ -90,28 +88,6 @@ bool is_lzh_file(std::string_view path) {
 }
 
 namespace {
-
-// The size and CRC-16 of a file, read in chunks; none when it cannot be
-// read.
-struct SizeAndCrc {
-  std::uint64_t size = 0;
-  std::uint16_t crc = 0;
-};
-
-std::optional<SizeAndCrc> size_and_crc_of(std::string_view path) {
-  auto file = open_file(path, OpenMode::Read);
-  if (!file) return std::nullopt;
-  SizeAndCrc result;
-  std::string chunk;
-  bool ok = true;
-  while ((ok = read_file(*file, read_chunk_size, chunk)) && !chunk.empty()) {
-    result.size += chunk.size();
-    result.crc = lzh_crc16(chunk, result.crc);
-  }
-  bool closed = close_file(*file);
-  if (!ok || !closed) return std::nullopt;
-  return result;
-}
 
 // The archive opened and listed, or why not (`damaged` begins the problem
 // of a damaged archive).
@@ -138,24 +114,27 @@ ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::str
   ArchiveCheck failed;
   auto opened = open_listed(archive_path, failed);
   if (!opened) return failed;
-  const LzhArchive& archive = opened->listed;
+  ArchiveCheck check = check_archive_before_unpack(opened->listed, member_name);
+  if (check.ok && kept != nullptr) {
+    *kept = std::move(*opened);
+  } else {
+    close_lzh_archive(*opened);  // only read
+  }
+  return check;
+}
+
+ArchiveCheck check_archive_before_unpack(const LzhArchive& archive, std::string* member_name) {
+  if (!archive.ok) return fail("the archive is damaged: " + archive.error);
   if (archive.members.size() == 1 && !archive.members.front().is_directory) {
     const LzhMember& member = archive.members.front();
     // An archive built to fill the disk is refused before it is decoded.
     if (member.original_size > max_index_file_size) {
-      close_lzh_archive(*opened);  // only read
       return fail(member_label(member) + " declares " + std::to_string(member.original_size) +
                   " bytes, more than an index file holds (" + std::to_string(max_index_file_size) + " at most)");
     }
     if (member_name != nullptr) *member_name = member.name;
-    if (kept != nullptr) {
-      *kept = std::move(*opened);
-    } else {
-      close_lzh_archive(*opened);  // only read
-    }
     return pass();
   }
-  close_lzh_archive(*opened);  // only read
   if (archive.members.empty()) return fail("the archive holds no member");
   if (archive.members.size() == 1) {
     return fail("the archive's only member " + lzh_member_path(archive.members.front()) +
@@ -173,16 +152,37 @@ ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::str
               "), not the index file " + std::string(index_member_name) + " alone");
 }
 
-ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path) {
+namespace {
+
+// The working copy against the member the archive records, once that has
+// decoded with its CRC right.
+ArchiveCheck compare_working_copy(const LzhMember& member, const WorkingCopyBytes& copy) {
+  if (copy.bytes == nullptr) return fail("cannot read the working copy " + copy.read_error);
+  const std::uint64_t size = copy.bytes->size();
+  if (size != member.original_size) {
+    return fail("the working copy holds " + std::to_string(size) + " bytes, " + member_label(member) + " " +
+                std::to_string(member.original_size));
+  }
+  std::uint16_t crc = lzh_crc16(*copy.bytes);
+  if (crc != member.crc) {
+    return fail("the working copy's CRC-16 is " + crc_text(crc) + ", " + member_label(member) + "'s " +
+                crc_text(member.crc));
+  }
+  return pass();
+}
+
+}  // namespace
+
+ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, const WorkingCopyBytes& copy) {
   ArchiveCheck failed;
   auto archive = open_listed(archive_path, failed);
   if (!archive) return failed;
-  ArchiveCheck check = check_unpacked_working_copy(*archive, working_copy_path);
+  ArchiveCheck check = check_unpacked_working_copy(*archive, copy);
   close_lzh_archive(*archive);  // only read
   return check;
 }
 
-ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, std::string_view working_copy_path) {
+ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, const WorkingCopyBytes& copy) {
   MemberPick pick = pick_index_member(archive.listed);
   if (!pick.ok) return fail(pick.problem);
   const LzhMember member = archive.listed.members[pick.index];
@@ -190,21 +190,25 @@ ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, std::string_vi
   LzhDecode decoded = decode_lzh_member(archive, member, nullptr, &error);
   if (decoded == LzhDecode::Unreadable) return fail("cannot read " + error);
   if (decoded != LzhDecode::Ok) return fail(member_label(member) + " is damaged: " + error);
-  auto copy = size_and_crc_of(working_copy_path);
-  if (!copy) return fail("cannot read the working copy " + last_file_error());
-  if (copy->size != member.original_size) {
-    return fail("the working copy holds " + std::to_string(copy->size) + " bytes, " + member_label(member) +
-                " " + std::to_string(member.original_size));
-  }
-  if (copy->crc != member.crc) {
-    return fail("the working copy's CRC-16 is " + crc_text(copy->crc) + ", " + member_label(member) + "'s " +
-                crc_text(member.crc));
-  }
-  return pass();
+  return compare_working_copy(member, copy);
 }
 
-ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_view stored) {
-  LzhArchive archive = check_lzh_archive(archive_path);
+ArchiveCheck check_unpacked_working_copy(std::string_view archive_bytes, const LzhArchive& listed,
+                                         const WorkingCopyBytes& copy) {
+  if (!listed.ok) return fail("the archive is damaged: " + listed.error);
+  MemberPick pick = pick_index_member(listed);
+  if (!pick.ok) return fail(pick.problem);
+  const LzhMember& member = listed.members[pick.index];
+  std::string error;
+  if (decode_lzh_member(archive_bytes, member, nullptr, &error) != LzhDecode::Ok) {
+    return fail(member_label(member) + " is damaged: " + error);
+  }
+  return compare_working_copy(member, copy);
+}
+
+namespace {
+
+ArchiveCheck check_packed(const LzhArchive& archive, std::string_view stored) {
   if (!archive.ok) return fail("the archive does not decode: " + archive.error);
   std::vector<std::size_t> named = members_named_index(archive);
   if (named.size() != 1) {
@@ -222,6 +226,20 @@ ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_vie
                 crc_text(crc));
   }
   return pass();
+}
+
+}  // namespace
+
+ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_view stored) {
+  return check_packed(check_lzh_archive(archive_path), stored);
+}
+
+ArchiveCheck check_packed_archive_bytes(std::string_view archive_path, std::string_view archive_bytes,
+                                        std::string_view stored) {
+  // Named as check_lzh_archive names an archive it reads from its file.
+  LzhArchive archive = check_lzh_bytes(archive_bytes);
+  if (!archive.ok) archive.error = std::string(archive_path) + ": " + archive.error;
+  return check_packed(archive, stored);
 }
 
 ArchiveCheck check_archive_holds_index_file(std::string_view archive_path) {

@@ -39,20 +39,35 @@ inline constexpr std::uint64_t max_index_file_size = std::uint64_t{64} << 20;
 // listed, for check_unpacked_working_copy (the caller closes it).
 ArchiveCheck check_archive_before_unpack(std::string_view archive_path, std::string* member_name,
                                          std::optional<LzhArchiveFile>* kept = nullptr);
+// The same for the archive's bytes as the run holds them, listed as `listed`.
+ArchiveCheck check_archive_before_unpack(const LzhArchive& listed, std::string* member_name);
 
 // After the unpack: the archive at `archive_path` holds the index member, it
-// decodes with its CRC right, and the file at `working_copy_path` has its
-// recorded size and CRC-16.
-ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, std::string_view working_copy_path);
+// decodes with its CRC right, and the working copy has its recorded size
+// and CRC-16. The working copy's bytes are given as read (none when they
+// could not be: `read_error` says why).
+struct WorkingCopyBytes {
+  const std::string* bytes = nullptr;
+  std::string read_error;
+};
+ArchiveCheck check_unpacked_working_copy(std::string_view archive_path, const WorkingCopyBytes& copy);
 // The same against the archive kept open by check_archive_before_unpack, as
 // it was listed then (an unpack that only reads it leaves it so); it stays
 // open.
-ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, std::string_view working_copy_path);
+ArchiveCheck check_unpacked_working_copy(LzhArchiveFile& archive, const WorkingCopyBytes& copy);
+// The same against the archive's bytes as the run holds them, listed as
+// `listed` (an unpack that only reads the archive leaves it so).
+ArchiveCheck check_unpacked_working_copy(std::string_view archive_bytes, const LzhArchive& listed,
+                                         const WorkingCopyBytes& copy);
 
 // After the pack: the archive at `archive_path` decodes in full and holds
 // exactly one member named QORVIND.$$$, whose size and CRC-16 are those of
 // `stored` (the working copy's bytes).
 ArchiveCheck check_packed_archive(std::string_view archive_path, std::string_view stored);
+// The same for the archive's bytes as read after the pack (`archive_path`
+// names it in the messages).
+ArchiveCheck check_packed_archive_bytes(std::string_view archive_path, std::string_view archive_bytes,
+                                        std::string_view stored);
 
 // The archive decodes in full and its index member begins with the index
 // file magic: a pack into it had finished.
@@ -61,7 +76,14 @@ ArchiveCheck check_archive_holds_index_file(std::string_view archive_path);
 // The file begins with an LZH member header.
 bool is_lzh_file(std::string_view path);
 
-// Every byte of the file, or none when it cannot be read.
-std::optional<std::string> read_whole_file(std::string_view path);
+// Every byte of the file, or none when it cannot be read. A file is read
+// to the size it had when it was opened (the files of the round trip are
+// the run's own while it holds their directories' locks), in one read.
+// `writable`, when given, tells whether its owner may write it.
+std::optional<std::string> read_whole_file(std::string_view path, bool* writable = nullptr);
+
+// The same for a file already open, from where it stands to the size it
+// had when it was opened; false when it cannot be read.
+bool read_rest_of_open_file(DosFile& file, std::string& out);
 
 }  // namespace veldmor

@@ -32,7 +32,11 @@ bool is_installed_archiver(const std::string& program, const std::string& own) {
   return it->second;
 }
 
+unsigned long outside_run_count = 0;
+
 }  // namespace
+
+unsigned long outside_runs() { return outside_run_count; }
 
 ArchiverCommand archiver_command(std::vector<CommandWord> words) {
   ArchiverCommand command{std::move(words), std::nullopt};
@@ -52,6 +56,7 @@ ArchiverRun run_archiver_command(const ArchiverCommand& command) {
     int status = run_lzh_tool(*command.inside);
     return {status, true};
   }
+  ++outside_run_count;
   return {run_command(command.words), false};
 }
 

@@ -33,4 +33,10 @@ struct ArchiverRun {
 
 ArchiverRun run_archiver_command(const ArchiverCommand& command);
 
+// How many archiver lines this run has run as programs of their own so
+// far. Such a program may have changed any file: what the run read of a
+// file before it ran is read again. Our own archiver inside changes only
+// what the file layer records, and is not counted.
+unsigned long outside_runs();
+
 }  // namespace veldmor

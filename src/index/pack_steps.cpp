@@ -1,8 +1,10 @@
 #include "index/pack_steps.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "index/archive_check.h"
+#include "index/archiver_command.h"
 #include "lzh/backup_name.h"
 #include "index/command_template.h"
 #include "index/index_header.h"
@@ -17,11 +19,14 @@ namespace veldmor {
 namespace {
 
 // Gives the file at `to` the permission bits of the file at `from`; what
-// went wrong, or empty.
-std::string give_bits_of(const std::string& from, const std::string& to) {
+// went wrong, or empty. The bits already known of either (from a look this
+// step made, with nothing run since that could change them) are not looked
+// at again.
+std::string give_bits_of(const std::string& from, const std::string& to, std::optional<std::uint32_t> from_bits,
+                         std::optional<std::uint32_t> to_bits) {
   std::string error;
-  auto wanted = permission_bits(from, &error);
-  auto now = wanted ? permission_bits(to, &error) : std::nullopt;
+  auto wanted = from_bits ? from_bits : permission_bits(from, &error);
+  auto now = !wanted ? std::nullopt : to_bits ? to_bits : permission_bits(to, &error);
   if (!now) return "its permission bits could not be looked at: " + error;
   if (*now == *wanted) return "";
   auto file = open_file(to, OpenMode::ReadWrite);
@@ -53,6 +58,7 @@ PackJob plan_pack(const SuiteSettings& settings, std::string_view path) {
   job.keep = keep_path(settings);
   job.meant_in = job.inside ? job.work : job.keep;
   job.backup = backup_path(path);
+  job.target = std::string(path);
   return job;
 }
 
@@ -63,24 +69,31 @@ ArchiveBackup back_up_archive(const PackJob& job, std::string_view path) {
   ArchiveBackup backed;
   backed.before = stat_file(archive);
   if (!backed.before.exists) return backed;
-  if (exists_any(backup)) return not_backed_up("the backup " + backup + " is in the way", std::string(path));
+  backed.backup_look = backed.before;
+  backed.outside_runs_then = outside_runs();
   // The backup is the file that is at the archive path now, under the
   // backup name, so that whatever the pack does, the content from before
   // stays in the file it was on the disk in: a second name for the
   // archive's file where the file system has them, else the file moved.
   // Unless our own archiver updates it, which only reads it, an archive
-  // is then copied in its place (size and time as before: the copy keeps
-  // the time) for the pack to update. A plain index file is moved, so
+  // is then copied in its place for the pack to update (size and time as
+  // before: the copy keeps the time). A plain index file is moved, so
   // that the pack creates the archive. A power loss before the pack has
   // stored its archive leaves the backup, which the next run puts back.
-  std::string head = head_of(archive);
+  // The file's first bytes are those the open read, while it is the file
+  // they were read from.
+  const std::string* held = held_bytes_of(path, backed.before);
+  std::string head = held != nullptr ? held->substr(0, index_header_size) : head_of(archive);
+  backed.held = held != nullptr;
   bool plain = has_index_magic(head);
   backed.lzh_before = looks_like_lzh(head);
-  bool linked = !plain && link_file(archive, backup);
-  // Never onto a file that took the backup's name meanwhile.
+  // Never onto a file that took the backup's name meanwhile: neither the
+  // second name nor the move replaces one.
+  bool linked = !plain && link_file(archive, backup, backed.before.regular);
   if (!linked && !rename_file_new(archive, backup)) {
-    return not_backed_up("cannot keep " + std::string(path) + " as " + backup + ": " + last_file_error(),
-                         std::string(path));
+    std::string error = last_file_error();
+    if (exists_any(backup)) return not_backed_up("the backup " + backup + " is in the way", std::string(path));
+    return not_backed_up("cannot keep " + std::string(path) + " as " + backup + ": " + error, std::string(path));
   }
   bool copy_back = !plain && !(inside && linked);
   bool copied = !copy_back || copy_file(backup, archive, CopyFlush::NoFlush);
@@ -110,29 +123,55 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed) {
   packed.status = status;
   FileStamp after = stat_file(archive);
   bool written = after.exists && (!before.exists || after.size != before.size || after.mtime_ns != before.mtime_ns);
-  // An archive that still holds the bytes it held before was not written,
-  // whatever its time says (an archiver that rewrote what it read), unless
-  // the working copy is still what the unpack gave.
   // What was meant to be stored, read once for both checks below (a read
   // that fails in the first leaves the archive unwritten, so the second
-  // never meets it).
-  std::optional<std::string> meant;
-  bool meant_read = false;
+  // never meets it), unless it was read before the pack.
+  std::optional<std::string> meant = job.meant;
+  bool meant_read = meant.has_value();
+  std::string meant_error;
   auto meant_bytes = [&]() -> const std::optional<std::string>& {
-    if (!meant_read) meant = read_whole_file(meant_in);
+    if (!meant_read) {
+      meant = read_whole_file(meant_in);
+      if (!meant) meant_error = last_file_error();
+    }
     meant_read = true;
     return meant;
   };
-  if (status == 0 && written && before.exists && after.size == before.size && same_bytes(archive, backup)) {
+  // The archive as the pack left it, read once (when small enough to hold)
+  // for the checks below.
+  std::optional<std::string> now;
+  bool now_read = false;
+  auto now_bytes = [&]() -> const std::optional<std::string>& {
+    if (!now_read && after.size <= held_target_limit) now = read_whole_file(archive);
+    now_read = true;
+    return now;
+  };
+  // An archive that still holds the bytes it held before was not written,
+  // whatever its time says (an archiver that rewrote what it read), unless
+  // the working copy is still what the unpack gave. The bytes from before
+  // are the backup's, or those the run holds of it while nothing but our
+  // own archiver has run.
+  auto holds_bytes_from_before = [&]() {
+    const std::string* held = backed.held ? held_bytes_of(job.target) : nullptr;
+    if (now_bytes() && held != nullptr) return *now == *held;
+    if (now) {
+      auto old = read_whole_file(backup);
+      return old && *old == *now;
+    }
+    return same_bytes(archive, backup);
+  };
+  if (status == 0 && written && before.exists && after.size == before.size) {
     const std::optional<std::string>& made = unpacked_content();
-    if (!meant_bytes() || !made || *meant != *made) written = false;
+    bool edit_unchanged = meant_bytes() && made && *meant == *made;
+    if (!edit_unchanged && holds_bytes_from_before()) written = false;
   }
   // An LZH archive must hold what was meant to be stored, whatever the
   // archiver's exit status said.
   std::string stored_problem;
-  if (status == 0 && written && (lzh_before || is_lzh_file(archive))) {
-    ArchiveCheck check = meant_bytes() ? check_packed_archive(archive, *meant)
-                                       : ArchiveCheck{false, "cannot read " + last_file_error()};
+  if (status == 0 && written && (lzh_before || (now_bytes() ? looks_like_lzh(*now) : is_lzh_file(archive)))) {
+    ArchiveCheck check = !meant_bytes() ? ArchiveCheck{false, "cannot read " + meant_error}
+                         : now_bytes()  ? check_packed_archive_bytes(archive, *now, *meant)
+                                        : check_packed_archive(archive, *meant);
     if (!check.ok) stored_problem = check.problem;
   }
   // The backup goes once the new archive is on the disk: veldmor-lzh run
@@ -151,19 +190,32 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed) {
   return packed;
 }
 
-bool clean_up_after_pack(const PackJob& job, const ArchiveBackup& backed, std::string_view path) {
+bool clean_up_after_pack(const PackJob& job, const ArchiveBackup& backed, const PackCheck& packed,
+                         std::string_view path) {
   const bool have_backup = backed.have_backup;
   const std::string& backup = job.backup;
   const std::string& archive = job.archive;
   // The archive keeps the permission bits the target had (a plain index
   // file turned into an archive, or an archiver that writes a new file
-  // with bits of its own); the edit is stored either way.
-  std::string bits_problem = have_backup ? give_bits_of(backup, archive) : "";
+  // with bits of its own); the edit is stored either way. The backup's bits
+  // are those of the look before the backup while no program of its own
+  // has run since; the archive's those of the look after the pack.
+  std::optional<std::uint32_t> backup_bits;
+  if (backed.outside_runs_then == outside_runs()) backup_bits = backed.backup_look.bits;
+  std::optional<std::uint32_t> archive_bits;
+  if (packed.after.exists) archive_bits = packed.after.bits;
+  std::string bits_problem = have_backup ? give_bits_of(backup, archive, backup_bits, archive_bits) : "";
   if (!bits_problem.empty()) message(std::string(path) + " holds the edit, but " + bits_problem);
-  if (have_backup) remove_or_say(backup);
+  // The backup is the file that the look before it showed, unless a program
+  // of its own has run since.
+  const bool backup_writable = backup_bits && backed.backup_look.regular && (*backup_bits & 0200) != 0;
+  if (have_backup) remove_or_say(backup, backup_writable);
   fault_point("cleanup");
   if (!job.inside) remove_or_say(job.keep);
-  if (normal_file_exists(job.work)) remove_or_say(job.work);
+  // The working copy was read before our own archiver, which only reads
+  // it, ran: it is there, as that read found it. Another archiver may have
+  // removed it.
+  if (job.meant || normal_file_exists(job.work)) remove_or_say(job.work, job.meant.has_value() && job.meant_writable);
   return bits_problem.empty();
 }
 

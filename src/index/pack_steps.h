@@ -5,6 +5,7 @@
 // put back and the edit kept under a set-aside name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ struct PackJob {
   std::string keep;     // the copy kept for the pack (unless inside)
   std::string meant_in;  // the file that holds what the pack is meant to store
   std::string backup;   // the backup name beside the archive
+  std::string target;   // the target's path, as the round trip names it
+  // What the pack is meant to store, when it was read before the pack ran
+  // (our own archiver inside, which only reads it); else it is read from
+  // `meant_in` after the pack.
+  std::optional<std::string> meant;
+  bool meant_writable = false;  // that read showed a file its owner may write
 };
 
 PackJob plan_pack(const SuiteSettings& settings, std::string_view path);
@@ -40,6 +47,15 @@ struct ArchiveBackup {
   bool have_backup = false;  // a backup was made (the archive path had a file)
   bool lzh_before = false;   // that file was an LZH archive
   FileStamp before;          // the archive as the pack meets it (none for a plain file, which is moved)
+  // The look at the file at the archive path before the backup (the
+  // backup's file), and outside_runs() then: its permission bits are the
+  // backup's while no program of its own has run since.
+  FileStamp backup_look;
+  unsigned long outside_runs_then = 0;
+  // The run holds the bytes of the archive's file as the look before the
+  // backup found it (held_bytes_of): while no program of its own has run,
+  // they are the backup's bytes.
+  bool held = false;
 };
 
 // Keeps the file now at the archive path as the backup: a second name for
@@ -65,7 +81,8 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed);
 // The pack stored the edit: the archive gets the target's permission bits
 // back, and the backup, the keep copy and the working copy go. False when
 // the bits could not be given (a message says so).
-bool clean_up_after_pack(const PackJob& job, const ArchiveBackup& backed, std::string_view path);
+bool clean_up_after_pack(const PackJob& job, const ArchiveBackup& backed, const PackCheck& packed,
+                         std::string_view path);
 
 // The pack failed: the archive's file gets its content from before back
 // (the backup's second name goes, or the backup is renamed back, or what

@@ -1,6 +1,7 @@
 #include "index/round_trip_files.h"
 
 #include "index/archive_check.h"
+#include "index/archiver_command.h"
 #include "index/index_header.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -55,12 +56,31 @@ std::optional<std::string>& unpacked_content() {
   return content;
 }
 
+HeldTarget& held_target() {
+  static HeldTarget held;
+  return held;
+}
+
+const std::string* held_bytes_of(std::string_view path) {
+  const HeldTarget& held = held_target();
+  if (!held.whole || held.path != path || held.outside_runs != outside_runs()) return nullptr;
+  return &held.bytes;
+}
+
+const std::string* held_bytes_of(std::string_view path, const FileStamp& now) {
+  const HeldTarget& held = held_target();
+  const FileStamp& then = held.stamp;
+  bool same = now.exists && then.exists && now.size == then.size && now.mtime_ns == then.mtime_ns &&
+              now.device == then.device && now.inode == then.inode && now.size == held.bytes.size();
+  return same ? held_bytes_of(path) : nullptr;
+}
+
 std::string dir_prefix_of(std::string_view path) { return std::string(directory_prefix(path)); }
 
 std::optional<std::string> real_target(std::string_view path) { return link_followed_path(path); }
 
-bool remove_or_say(std::string_view path) {
-  if (delete_file(path)) return true;
+bool remove_or_say(std::string_view path, bool known_writable) {
+  if (known_writable ? delete_writable_file(path) : delete_file(path)) return true;
   message("cannot remove " + last_file_error());
   return false;
 }

@@ -4,11 +4,13 @@
 // steps that every phase of the round trip uses.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/suite_settings.h"
+#include "platform/dos_files.h"
 
 namespace veldmor {
 
@@ -47,6 +49,33 @@ MadeWorkingCopy& working_copy_made();
 // The working copy's bytes as they were made for the edit under way.
 std::optional<std::string>& unpacked_content();
 
+// The target of the edit under way as its open read it: a look at it just
+// before (size, time, which file) and its bytes, the whole file when it is
+// small enough to hold, else its first bytes.
+struct HeldTarget {
+  std::string path;
+  FileStamp stamp;
+  std::string bytes;
+  bool whole = false;
+  unsigned long outside_runs = 0;  // outside_runs() when it was read
+};
+HeldTarget& held_target();
+
+// The most of a target that the open holds in memory: far more than an
+// archived index file takes.
+inline constexpr std::uint64_t held_target_limit = std::uint64_t{1} << 20;
+
+// The held bytes of the target at `path`, whole, while they are still its
+// bytes as far as the run can tell without reading it again: no program
+// of its own has run since they were read (our archiver inside only reads
+// it), and `now`, a look just taken, shows the same file, size and time.
+// Null otherwise.
+const std::string* held_bytes_of(std::string_view path, const FileStamp& now);
+// The same without a new look, for the step right after the open (the
+// check of the unpack).
+const std::string* held_bytes_of(std::string_view path);
+
+
 // A message of the program on standard error.
 void message(const std::string& text);
 
@@ -68,8 +97,9 @@ std::string dir_prefix_of(std::string_view path);
 std::optional<std::string> real_target(std::string_view path);
 
 // Removes a file that holds nothing to keep; a failure is said (the
-// layer's error begins with the path).
-bool remove_or_say(std::string_view path);
+// layer's error begins with the path). `known_writable`: a look just made
+// showed a regular file its owner may write (delete_writable_file).
+bool remove_or_say(std::string_view path, bool known_writable = false);
 
 std::string exit_status_text(int status);
 

@@ -43,15 +43,17 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
   const std::string& first = target.first;
   // The working copy: a left one set aside, then the copy or the unpack,
   // checked against the archive; what a failure left is removed.
-  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Edit);
+  MadeForEdit edit;
+  Making made = make_working_copy(settings, path, first, WorkingCopyFor::Edit, {}, &edit);
   if (made == Making::WasWorkingCopy) refusal = OpenRefusal::NotWorkedOn;
   // What no archiver could unpack, and is no index file either.
   if (made == Making::Failed && !looks_like_lzh(first) && !has_index_magic(first)) {
     refusal = OpenRefusal::NotIndexFile;
   }
   if (made != Making::Made) return std::nullopt;
-  unpacked_content() = read_whole_file(working_copy_path(settings));
+  unpacked_content() = edit.content ? std::move(edit.content) : read_whole_file(working_copy_path(settings));
   fault_point("unpacked");
+  if (edit.stream) return std::move(edit.stream);
   auto stream = open_file(working_copy_path(settings), OpenMode::ReadWrite);
   if (!stream) message("cannot open the working copy " + last_file_error());
   return stream;
@@ -63,7 +65,11 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
 // pack is shown to have stored it.
 bool close_archived(const SuiteSettings& settings, std::string_view path, HeaderChange change) {
   std::string work = working_copy_path(settings);
-  if (!normal_file_exists(work)) {
+  PackJob job = plan_pack(settings, path);
+  // Our own archiver inside only reads the working copy: what it is meant
+  // to store is read before it runs, and the read shows the file is there.
+  if (job.inside) job.meant = read_whole_file(work, &job.meant_writable);
+  if (!job.meant && !normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed" +
             (change == HeaderChange::None ? "; nothing was changed: it keeps its content" : ""));
     return change == HeaderChange::None;
@@ -71,7 +77,6 @@ bool close_archived(const SuiteSettings& settings, std::string_view path, Header
   // From the backup to the clean-up, a stop signal waits: the steps between
   // leave the target path without its content for a moment.
   StopSignalHold hold;
-  PackJob job = plan_pack(settings, path);
   // The keep copy stands in for the working copy should the archiver remove
   // or spoil it; an archiver that fails or is killed leaves what was written
   // in the system's cache, so the copy is not flushed. Against a power loss
@@ -93,7 +98,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path, Header
   PackCheck packed = run_and_check_pack(job, backed);
   if (packed.status == 0 && packed.written && packed.stored_problem.empty()) {
     fault_point("packed");
-    return clean_up_after_pack(job, backed, path);
+    return clean_up_after_pack(job, backed, packed, path);
   }
   // A failed pack: the content from before goes back to the target, and the
   // edit to a set-aside name.

@@ -37,15 +37,16 @@ bool takes_new_files(std::string_view dir_prefix) {
 
 TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string_view path) {
   TargetForEdit result;
+  held_target() = {};
   // The pack puts a new file at the path: another name of the old file
   // would go on showing the content from before.
-  std::optional<std::uint64_t> names = name_count(path);
-  if (!names) {
+  std::optional<FileStamp> look = look_at_file(path);
+  if (!look) {
     message("cannot look at " + last_file_error());
     return result;
   }
-  if (*names > 1) {
-    message(std::string(path) + " is skipped: the file has " + std::to_string(*names) +
+  if (look->names > 1) {
+    message(std::string(path) + " is skipped: the file has " + std::to_string(look->names) +
             " names (hard links), and the pack, which replaces it with a new file, would give the new content"
             " to this one alone");
     return result;
@@ -53,7 +54,8 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
 
   // The header is read through the open for writing that the pack needs;
   // only where that open fails is the file opened for reading, so that the
-  // messages below say what keeps it from being worked on.
+  // messages below say what keeps it from being worked on. A small file is
+  // read whole, and held for the steps that read it again.
   auto target = open_file(path, OpenMode::ReadWrite);
   const bool writable = target.has_value();
   if (!target) target = open_file(path, OpenMode::Read);
@@ -62,13 +64,16 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
     result.inaccessible = true;
     return result;
   }
-  std::string first;
-  bool read_ok = read_file(*target, index_header_size, first);
+  const bool whole = target->size <= held_target_limit && target->size == look->size;
+  std::string bytes;
+  bool read_ok = whole ? read_rest_of_open_file(*target, bytes) : read_file(*target, index_header_size, bytes);
   close_file(*target);
   if (!read_ok) {
     message("cannot read " + last_file_error());
     return result;
   }
+  std::string first = bytes.substr(0, index_header_size);
+  held_target() = {std::string(path), *look, std::move(bytes), whole, outside_runs()};
   // The pack replaces the target through names beside it. Asked first, so
   // that a directory where nothing may be written (a read-only file system,
   // which refuses the target for writing too) is a file the run could not
@@ -107,7 +112,7 @@ bool harmless_member_name(const SuiteSettings& settings, std::string_view name) 
 }
 
 Making make_working_copy(const SuiteSettings& settings, std::string_view path, const std::string& first,
-                         WorkingCopyFor use, std::string_view archive_file) {
+                         WorkingCopyFor use, std::string_view archive_file, MadeForEdit* for_edit) {
   const bool edit = use == WorkingCopyFor::Edit;
   SetAsideResult aside = set_aside_working_copy(settings);
   if (aside.outcome == SetAsideOutcome::AllTaken || aside.outcome == SetAsideOutcome::Failed) {
@@ -141,6 +146,9 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     return Making::Made;
   }
   std::string archive = archive_file.empty() ? build_archive_path(path) : std::string(archive_file);
+  // The target's bytes as the look before read them, for an edit (a
+  // listing reads on its own).
+  const std::string* held = edit && archive_file.empty() ? held_bytes_of(path) : nullptr;
   // The unpack writes every member it finds into the work directory, over
   // whatever has its name there (an edit set aside, the lock file, with an
   // empty td other index files or the archive itself): it runs only on an
@@ -148,10 +156,16 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   // An only member of another name that the unpack may write as itself.
   std::string other_member;
   // The archive as the check before the unpack listed it, kept open for the
-  // check after it while our own archiver, which only reads it, unpacks.
+  // check after it while our own archiver, which only reads it, unpacks;
+  // or, when the run holds the archive's bytes, listed from them.
   std::optional<LzhArchiveFile> listed_before;
-  auto done = [&listed_before](Making made) {
+  LzhArchive listed_held;
+  // The working copy as the unpack left it, opened once (for an edit, for
+  // reading and writing: the stream the editor gets).
+  std::optional<DosFile> opened;
+  auto done = [&listed_before, &opened](Making made) {
     if (listed_before) close_lzh_archive(*listed_before);  // only read
+    if (opened) close_file(*opened);                      // only read
     return made;
   };
   // An empty template names no program: it is refused below, after the
@@ -164,7 +178,13 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   }
   if (looks_like_lzh(first)) {
     std::string member;
-    ArchiveCheck members = check_archive_before_unpack(archive, &member, unpack.inside ? &listed_before : nullptr);
+    ArchiveCheck members;
+    if (held != nullptr) {
+      listed_held = list_lzh_archive(*held);
+      members = check_archive_before_unpack(listed_held, &member);
+    } else {
+      members = check_archive_before_unpack(archive, &member, unpack.inside ? &listed_before : nullptr);
+    }
     if (members.ok && !equals_ascii_nocase(member, index_member_name) && !harmless_member_name(settings, member)) {
       members = {false, "its only member " + escape_listing_field(member) + " is not " +
                             std::string(index_member_name) +
@@ -184,7 +204,11 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   }
   std::string line = expand_command_template(settings.unpack_template, TemplateUse::Unpack, archive, settings.work_dir);
   int status = run_archiver_command(unpack).status;
-  if (!normal_file_exists(work) && !looks_like_lzh(first)) {
+  // The open shows that the working copy is there; only where it fails is
+  // there another look.
+  opened = open_file(work, for_edit != nullptr ? OpenMode::ReadWrite : OpenMode::Read);
+  const bool there = opened.has_value() || normal_file_exists(work);
+  if (!there && !looks_like_lzh(first)) {
     // Neither an index file nor an LZH archive: the caller rejects it as no
     // index file. An unpack command that failed has said why it made
     // nothing of it (the command layer, when it could not be run); one that
@@ -195,7 +219,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     }
     return done(Making::Failed);
   }
-  if (!normal_file_exists(work)) {
+  if (!there) {
     // A damaged archive is named as such, whatever the archiver said.
     std::string damage;
     if (looks_like_lzh(first)) {
@@ -213,23 +237,50 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     }
     return done(Making::Failed);
   }
+  // The working copy's bytes, read once: for the check, and as what the
+  // unpack gave.
+  std::string content;
+  bool read_ok = false;
+  if (opened) {
+    read_ok = read_rest_of_open_file(*opened, content);
+  } else if (auto read = read_whole_file(work)) {
+    content = std::move(*read);
+    read_ok = true;
+  }
+  WorkingCopyBytes copy;
+  if (read_ok) {
+    copy.bytes = &content;
+  } else {
+    copy.read_error = last_file_error();
+  }
   // What a failed unpack left may be cut short; edited and packed, it would
   // replace the archive, and read, it would be listed as its header. The
   // archive still holds the file, so it goes.
   std::string problem;
   if (status == 0 && looks_like_lzh(first)) {
-    // The member the archive records, exit status or not.
-    ArchiveCheck check = listed_before ? check_unpacked_working_copy(*listed_before, work)
-                                       : check_unpacked_working_copy(archive, work);
+    // The member the archive records, exit status or not. Our own archiver
+    // inside only reads the archive: what the run holds of it, or the
+    // archive kept open, is what it unpacked.
+    ArchiveCheck check = held != nullptr && unpack.inside ? check_unpacked_working_copy(*held, listed_held, copy)
+                         : listed_before                 ? check_unpacked_working_copy(*listed_before, copy)
+                                                         : check_unpacked_working_copy(archive, copy);
     if (!check.ok) problem = check.problem;
   }
   if (status != 0 || !problem.empty()) {
     message("the unpack command failed: " + line + " (" + exit_status_text(status) +
             (problem.empty() ? "" : ", but " + problem) + ")" + unchanged);
+    if (opened) close_file(*opened);  // only read
+    opened.reset();
     remove_or_say(work);
     return done(Making::Failed);
   }
   working_copy_made() = {work, std::string(path)};
+  if (for_edit != nullptr) {
+    if (copy.bytes != nullptr) for_edit->content = std::move(content);
+    // The editor starts at the header.
+    if (opened && seek_file(*opened, 0, SeekFrom::Start)) for_edit->stream = std::move(opened);
+    opened.reset();
+  }
   return done(Making::Made);
 }
 

@@ -5,10 +5,12 @@
 // read here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/suite_settings.h"
+#include "platform/dos_files.h"
 
 namespace veldmor {
 
@@ -42,12 +44,24 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
 // one with a separator or a drive, and none that a file there has already.
 bool harmless_member_name(const SuiteSettings& settings, std::string_view name);
 
+// What an unpack for an edit hands on: the working copy open for reading
+// and writing at its start (none where it could not be opened so) and its
+// bytes as the unpack made them (none when they were not read here: after
+// a copy, or where the read failed).
+struct MadeForEdit {
+  std::optional<DosFile> stream;
+  std::optional<std::string> content;
+};
+
 // Makes the working copy of the file at `path`, whose first bytes are
 // `first`: a working copy left from before is set aside, then a plain index
 // file is copied, an archive unpacked (from `archive_file` when given: the
 // backup a listing reads in the target's place). What an unpack of an LZH archive left
 // must be the member the archive records. Unless Made, a message says why.
+// For an edit (`for_edit` given), the target's bytes that
+// look_at_target_for_edit held stand in for the archive where nothing can
+// have changed it.
 Making make_working_copy(const SuiteSettings& settings, std::string_view path, const std::string& first,
-                         WorkingCopyFor use, std::string_view archive_file = {});
+                         WorkingCopyFor use, std::string_view archive_file = {}, MadeForEdit* for_edit = nullptr);
 
 }  // namespace veldmor

@@ -82,6 +82,11 @@ bool normal_file_exists(std::string_view path);
 
 // Deleting a read-only file, or renaming onto one, is refused.
 bool delete_file(std::string_view path);
+
+// delete_file for a name that a look just made (with nothing run since
+// that could change it) showed to be a regular file its owner may write:
+// removed without another look at it.
+bool delete_writable_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 
 // Renames like rename_file, but never onto an existing name: false, with
@@ -110,8 +115,9 @@ bool is_same_file(std::string_view a, std::string_view b);
 // Gives the file at `from` the second name `to` (a hard link), which must
 // not exist. False where that cannot be done (no links on the file system,
 // or on Windows, where the attributes belong to the file and not to the
-// name); last_file_error says why.
-bool link_file(std::string_view from, std::string_view to);
+// name); last_file_error says why. `of_a_file`: the caller has just seen
+// that `from` is a regular file, which spares a look at the new name.
+bool link_file(std::string_view from, std::string_view to, bool of_a_file = false);
 
 // Copies the file through a temporary file beside `to`, renamed over it at
 // the end, so a failed copy leaves no half-written destination. The copy
@@ -137,8 +143,19 @@ struct FileStamp {
   std::int64_t mtime_ns = 0;
   // Which file it is, where names can share a file (POSIX); 0 on Windows.
   std::uint64_t device = 0, inode = 0;
+  // A regular file (links followed), its permission bits (07777) as
+  // permission_bits gives them, and its number of names (hard links): 0
+  // where the look does not tell (stat_file on Windows).
+  bool regular = false;
+  std::uint32_t bits = 0;
+  std::uint64_t names = 0;
 };
 FileStamp stat_file(std::string_view path);
+
+// The same look at a file that is to be there: none when it cannot be
+// looked at, and last_file_error says why. It tells the number of names on
+// both hosts.
+std::optional<FileStamp> look_at_file(std::string_view path);
 
 // Sets the file's modification time (`mtime_ns` as in FileStamp).
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns);

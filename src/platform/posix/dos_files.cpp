@@ -257,6 +257,18 @@ bool delete_file(std::string_view path) {
   return true;
 }
 
+bool delete_writable_file(std::string_view path) {
+  auto host = resolve(path);
+  if (!host) return false;
+  if (::unlink(host->c_str()) != 0) {
+    fail_errno(path);
+    return false;
+  }
+  note_file_removed(*host);
+  note_file_step("remove", *host);
+  return true;
+}
+
 bool rename_file(std::string_view from, std::string_view to) {
   auto a = resolve(from);
   if (!a) return false;
@@ -391,7 +403,7 @@ bool is_same_file(std::string_view a, std::string_view b) {
   return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
 }
 
-bool link_file(std::string_view from, std::string_view to) {
+bool link_file(std::string_view from, std::string_view to, bool of_a_file) {
   auto a = resolve(from);
   if (!a) return false;
   auto b = resolve(to);
@@ -404,7 +416,7 @@ bool link_file(std::string_view from, std::string_view to) {
     fail_errno(to);
     return false;
   }
-  note_file_added(*b);
+  note_file_added(*b, of_a_file ? std::optional<EntryKind>(EntryKind::File) : std::nullopt);
   note_file_step("link", *a, *b);
   return true;
 }
@@ -491,17 +503,39 @@ bool can_create_files_in(std::string_view dir_prefix) {
   return true;
 }
 
-FileStamp stat_file(std::string_view path) {
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
   FileStamp stamp;
-  auto host = host_path(path);
-  struct stat st {};
-  if (!host || ::stat(host->c_str(), &st) != 0) return stamp;
   stamp.exists = true;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
   stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.regular = S_ISREG(st.st_mode);
+  stamp.bits = static_cast<std::uint32_t>(st.st_mode & 07777);
+  stamp.names = static_cast<std::uint64_t>(st.st_nlink);
   return stamp;
+}
+
+}  // namespace
+
+FileStamp stat_file(std::string_view path) {
+  auto host = host_path(path);
+  struct stat st {};
+  if (!host || ::stat(host->c_str(), &st) != 0) return FileStamp{};
+  return stamp_of(st);
+}
+
+std::optional<FileStamp> look_at_file(std::string_view path) {
+  auto host = resolve(path);
+  if (!host) return std::nullopt;
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) {
+    fail_errno(path);
+    return std::nullopt;
+  }
+  return stamp_of(st);
 }
 
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {

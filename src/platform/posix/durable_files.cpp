@@ -1,10 +1,14 @@
 #include "platform/durable_files.h"
 
+#include <cerrno>
 #include <ctime>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/file_failure.h"
 #include "platform/fault_hook.h"
 #include "platform/host_path.h"
@@ -30,30 +34,54 @@ std::optional<struct stat> stat_of(std::string_view path, std::string* error) {
 
 }  // namespace
 
-std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
-  auto host = resolve(destination, error);
-  if (!host) return std::nullopt;
-  std::string temp = split_host_path(*host).dir + std::string(prefix) + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    fail_errno(error, destination);
-    return std::nullopt;
-  }
-  // mkostemp makes the file 0600; a new file's bits are the umask's, asked
-  // for once a run (only the asking changes it, and puts it back).
-  static const mode_t mask = [] {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
+namespace {
+
+// A name ending for a temporary: six letters and digits, a new one at each
+// call (the open that makes the file refuses a name already there).
+std::string temporary_ending() {
+  static std::uint64_t state = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+           static_cast<std::uint64_t>(::getpid()) << 32;
   }();
-  if (::fchmod(fd, 0666 & ~mask) != 0) {
-    fail_errno(error, destination);
-    ::close(fd);
-    ::unlink(temp.c_str());
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // splitmix64
+  state += 0x9E3779B97F4A7C15u;
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  z ^= z >> 31;
+  std::string ending;
+  for (int i = 0; i < 6; ++i, z /= 62) ending += letters[z % 62];
+  return ending;
+}
+
+}  // namespace
+
+std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
+  // Only the directory is looked up: the destination's own name (often not
+  // there yet) would cost a look at the directory.
+  PathParts parts = split_path_whole(destination);
+  std::string dir_prefix = parts.drive + parts.dir;
+  std::optional<std::string> dir = dir_prefix.empty() ? std::optional<std::string>("") : host_path(dir_prefix);
+  if (!dir) {
+    if (error) *error = std::string(destination) + ": " + std::string(unmapped_drive_reason());
     return std::nullopt;
   }
-  note_file_added(temp, EntryKind::File);
-  return TempFile{DosFile{fd, temp}, temp};
+  // Made with the default bits for new files (those the umask leaves), as
+  // a file the program creates.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = join_host_path(*dir, std::string(prefix) + temporary_ending());
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      note_file_added(temp, EntryKind::File);
+      return TempFile{DosFile{fd, temp}, temp};
+    }
+    if (errno != EEXIST) break;
+  }
+  fail_errno(error, destination);
+  return std::nullopt;
 }
 
 bool sync_file(DosFile& file, std::string* error) {
@@ -107,9 +135,22 @@ std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
 }
 
 std::optional<std::int64_t> calendar_seconds(std::tm local) {
+  // mktime reads the zone's rules again at every call (a look at the zone
+  // file each time); localtime_r reads them once a run. The local time read
+  // as UTC, less the zone's offset from UTC at that time, is the time it
+  // stands for; the offset is taken again at the result, so that a time
+  // across a change of offset (summer time) comes out right.
+  std::tm as_utc = local;
+  as_utc.tm_isdst = 0;
   errno = 0;
-  std::time_t t = ::mktime(&local);
-  if (t == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  std::time_t wall = ::timegm(&as_utc);
+  if (wall == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
+  std::time_t t = wall;
+  for (int i = 0; i < 2; ++i) {
+    std::tm at {};
+    if (::localtime_r(&t, &at) == nullptr) return std::nullopt;
+    t = wall - static_cast<std::time_t>(at.tm_gmtoff);
+  }
   return static_cast<std::int64_t>(t);
 }
 

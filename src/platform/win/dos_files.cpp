@@ -310,6 +310,10 @@ bool delete_file(std::string_view path) {
   return true;
 }
 
+// The attributes are looked at all the same: the look costs no more than
+// the removal, which needs the path resolved anyway.
+bool delete_writable_file(std::string_view path) { return delete_file(path); }
+
 bool rename_file(std::string_view from, std::string_view to) {
   auto a = resolve(from);
   if (!a) return false;
@@ -412,8 +416,9 @@ bool is_same_file(std::string_view a, std::string_view b) {
 // A second name would share the file's attributes: a hidden backup name
 // would hide the file under its own name too. The caller moves and copies
 // instead.
-bool link_file(std::string_view from, std::string_view to) {
+bool link_file(std::string_view from, std::string_view to, bool of_a_file) {
   (void)from;
+  (void)of_a_file;
   fail(to, "no second name is given to a file on Windows");
   return false;
 }
@@ -538,6 +543,34 @@ FileStamp stat_file(std::string_view path) {
   std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                         data.ftLastWriteTime.dwLowDateTime;
   stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
+  stamp.regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  stamp.bits = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  return stamp;
+}
+
+std::optional<FileStamp> look_at_file(std::string_view path) {
+  auto target = resolve(path);
+  if (!target) return std::nullopt;
+  HANDLE h = ::CreateFileW(target->wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    fail_last(path);
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  if (!ok) fail_last(path);
+  ::CloseHandle(h);
+  if (!ok) return std::nullopt;
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                        info.ftLastWriteTime.dwLowDateTime;
+  stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
+  stamp.regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  stamp.bits = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  stamp.names = static_cast<std::uint64_t>(info.nNumberOfLinks);
   return stamp;
 }
 
