@@ -82,16 +82,20 @@ bool normal_file_exists(std::string_view path);
 
 // Deleting a read-only file, or renaming onto one, is refused.
 bool delete_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to, bool of_a_file = false);
+
+// Renames like rename_file, but never onto an existing name: false, with
+// nothing renamed, when `to` names anything (a dangling link included).
+bool rename_file_new(std::string_view from, std::string_view to, bool of_a_file = false);
+
+// For both renames: `of_a_file` says that `from` is a regular file the
+// caller made itself (a temporary of its own), which spares the look at
+// what is renamed.
 
 // delete_file for a name that a look just made (with nothing run since
 // that could change it) showed to be a regular file its owner may write:
 // removed without another look at it.
 bool delete_writable_file(std::string_view path);
-bool rename_file(std::string_view from, std::string_view to);
-
-// Renames like rename_file, but never onto an existing name: false, with
-// nothing renamed, when `to` names anything (a dangling link included).
-bool rename_file_new(std::string_view from, std::string_view to);
 
 // What a name stands for, a symbolic link not followed (on Windows, any
 // reparse point counts as a link).

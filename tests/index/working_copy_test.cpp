@@ -575,6 +575,25 @@ TEST_F(ArchivedIndex, UnpackIsCheckedAgainstTheArchive) {
   }
 }
 
+// An unpack that runs as a program of its own may change the archive too:
+// its working copy is checked against the archive as the unpack left it,
+// not as the run read it before.
+TEST_F(ArchivedIndex, UnpackThatRewritesTheArchiveIsCheckedAgainstWhatItLeft) {
+  make_archive(target, original, dir);
+  const std::string before = read_bytes(target);
+  write_bytes(dir / "copy", original);
+  make_archive(dir / "other.lzh", index_file("0riginal"), dir);
+  test::write_fake_archiver(bin + "/swapunpack", "copy $2 $1QORVIND.$$$\ncopy $3 $4\n");
+  settings.unpack_template = "swapunpack $d " + dir / "copy" + " " + dir / "other.lzh" + " $z";
+  std::optional<DosFile> stream;
+  std::string err = captured_stderr_of([&] { stream = open_index_file(settings, target); });
+  EXPECT_FALSE(stream);
+  if (stream) close_index_file(settings, &*stream, target);
+  EXPECT_NE(err.find("(exit status 0, but the working copy's CRC-16 is"), std::string::npos) << err;
+  EXPECT_EQ(names_in(work), Names{});
+  EXPECT_NE(read_bytes(target), before);  // as the unpack left it
+}
+
 // The editor's write of the header failed: the working copy may hold part of
 // it, so it is not packed over the archive; it stays for the next unpack.
 // In a child: the target is opened (unpacked), then its header edited

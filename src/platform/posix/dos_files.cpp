@@ -269,18 +269,20 @@ bool delete_writable_file(std::string_view path) {
   return true;
 }
 
-bool rename_file(std::string_view from, std::string_view to) {
+bool rename_file(std::string_view from, std::string_view to, bool of_a_file) {
   auto a = resolve(from);
   if (!a) return false;
   auto b = resolve(to);
   if (!b) return false;
   struct stat src {}, dst {};
-  if (::lstat(a->c_str(), &src) != 0) {
+  if (of_a_file) {
+    src.st_mode = S_IFREG;  // the caller's own new file: no other name of it is at `to`
+  } else if (::lstat(a->c_str(), &src) != 0) {
     fail_errno(from);
     return false;
   }
   const bool to_exists = ::stat(b->c_str(), &dst) == 0;
-  bool same = to_exists && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
+  bool same = !of_a_file && to_exists && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
   if (!same && to_exists && S_ISREG(dst.st_mode) && is_read_only(dst)) {
     fail(to, "file is read-only");
     return false;
@@ -300,7 +302,7 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool rename_file_new(std::string_view from, std::string_view to) {
+bool rename_file_new(std::string_view from, std::string_view to, bool of_a_file) {
   auto a = resolve(from);
   if (!a) return false;
   auto b = resolve(to);
@@ -325,7 +327,7 @@ bool rename_file_new(std::string_view from, std::string_view to) {
     }
     return false;
   }
-  note_file_renamed(*a, *b);
+  note_file_renamed(*a, *b, of_a_file ? std::optional<EntryKind>(EntryKind::File) : std::nullopt);
   note_file_step("rename", *a, *b);
   return true;
 }

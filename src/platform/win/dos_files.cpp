@@ -314,7 +314,8 @@ bool delete_file(std::string_view path) {
 // the removal, which needs the path resolved anyway.
 bool delete_writable_file(std::string_view path) { return delete_file(path); }
 
-bool rename_file(std::string_view from, std::string_view to) {
+bool rename_file(std::string_view from, std::string_view to, bool of_a_file) {
+  (void)of_a_file;  // Windows keeps no listings to tell
   auto a = resolve(from);
   if (!a) return false;
   auto b = resolve(to);
@@ -343,7 +344,8 @@ bool rename_file(std::string_view from, std::string_view to) {
   return true;
 }
 
-bool rename_file_new(std::string_view from, std::string_view to) {
+bool rename_file_new(std::string_view from, std::string_view to, bool of_a_file) {
+  (void)of_a_file;
   auto a = resolve(from);
   if (!a) return false;
   auto b = resolve(to);
