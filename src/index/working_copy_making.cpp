@@ -242,7 +242,8 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   std::string content;
   bool read_ok = false;
   if (opened) {
-    read_ok = read_rest_of_open_file(*opened, content);
+    // At its start, where the editor begins, the stream stays.
+    read_ok = read_file_at(*opened, 0, static_cast<std::size_t>(opened->size), content);
   } else if (auto read = read_whole_file(work)) {
     content = std::move(*read);
     read_ok = true;
@@ -277,8 +278,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   working_copy_made() = {work, std::string(path)};
   if (for_edit != nullptr) {
     if (copy.bytes != nullptr) for_edit->content = std::move(content);
-    // The editor starts at the header.
-    if (opened && seek_file(*opened, 0, SeekFrom::Start)) for_edit->stream = std::move(opened);
+    for_edit->stream = std::move(opened);
     opened.reset();
   }
   return done(Making::Made);

@@ -56,6 +56,10 @@ std::optional<DosFile> open_file(std::string_view path, OpenMode mode);
 // than asked means the end of the file. False on a read error.
 bool read_file(DosFile& file, std::size_t count, std::string& out);
 
+// Reads up to `count` bytes from `offset` on into `out`, as read_file
+// does, without moving the stream's position.
+bool read_file_at(DosFile& file, std::uint64_t offset, std::size_t count, std::string& out);
+
 // Writes all of `bytes`; false when that could not be done.
 bool write_file(DosFile& file, std::string_view bytes);
 

@@ -51,6 +51,26 @@ TEST(DosFiles, ReadsWritesSeeksAndTruncatesOnCreate) {
   EXPECT_EQ(stamp.size, 0u);
 }
 
+TEST(DosFiles, ReadAtAnOffsetLeavesTheStreamWhereItStands) {
+  test::TempDir tmp;
+  std::string path = tmp / "A.IDX";
+  test::write_bytes(path, "0123456789");
+  auto file = open_file(path, OpenMode::Read);
+  ASSERT_TRUE(file.has_value());
+  std::string got;
+  ASSERT_TRUE(read_file_at(*file, 3, 4, got));
+  EXPECT_EQ(got, "3456");
+  ASSERT_TRUE(read_file_at(*file, 8, 10, got));
+  EXPECT_EQ(got, "89");  // fewer bytes than asked: the end of the file
+  ASSERT_TRUE(read_file(*file, 3, got));
+  EXPECT_EQ(got, "012");
+  ASSERT_TRUE(read_file_at(*file, 0, 2, got));
+  EXPECT_EQ(got, "01");
+  ASSERT_TRUE(read_file(*file, 3, got));
+  EXPECT_EQ(got, "345");
+  ASSERT_TRUE(close_file(*file));
+}
+
 TEST(DosFiles, AnOpenFileMovesButIsNeverCopied) {
   static_assert(!std::is_copy_constructible_v<DosFile> && !std::is_copy_assignable_v<DosFile>);
   test::TempDir tmp;

@@ -144,6 +144,24 @@ bool read_file(DosFile& file, std::size_t count, std::string& out) {
   return true;
 }
 
+bool read_file_at(DosFile& file, std::uint64_t offset, std::size_t count, std::string& out) {
+  out.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::pread(fd_of(file), out.data() + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(file.name);
+      out.resize(got);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
 bool write_file(DosFile& file, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

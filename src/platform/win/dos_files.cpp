@@ -229,6 +229,24 @@ bool write_file(DosFile& file, std::string_view bytes) {
   return write_all(handle_of(file), bytes, file.name);
 }
 
+bool read_file_at(DosFile& file, std::uint64_t offset, std::size_t count, std::string& out) {
+  // The read moves the file pointer: it is put back afterwards.
+  HANDLE h = handle_of(file);
+  std::int64_t was = 0;
+  if (!seek_handle(h, 0, FILE_CURRENT, &was) ||
+      !seek_handle(h, static_cast<std::int64_t>(offset), FILE_BEGIN)) {
+    fail_last(file.name);
+    out.clear();
+    return false;
+  }
+  bool ok = read_file(file, count, out);
+  if (!seek_handle(h, was, FILE_BEGIN)) {
+    if (ok) fail_last(file.name);
+    return false;
+  }
+  return ok;
+}
+
 bool write_file_at(DosFile& file, std::uint64_t offset, std::string_view bytes) {
   // The write moves the file pointer: it is put back afterwards.
   HANDLE h = handle_of(file);
