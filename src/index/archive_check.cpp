@@ -67,10 +67,16 @@ bool read_rest_of_open_file(DosFile& file, std::string& out) {
   return read_file(file, static_cast<std::size_t>(file.size), out);
 }
 
-std::optional<std::string> read_whole_file(std::string_view path, bool* writable) {
+std::optional<std::string> read_whole_file(std::string_view path) {
+  std::string all;
+  if (!read_whole_file(path, all)) return std::nullopt;
+  return all;
+}
+
+std::optional<std::string> read_own_file(std::string_view path, bool& writable) {
   auto file = open_file(path, OpenMode::Read);
   if (!file) return std::nullopt;
-  if (writable != nullptr) *writable = !file->read_only;
+  writable = !file->read_only;
   std::string all;
   bool ok = read_rest_of_open_file(*file, all);
   bool closed = close_file(*file);

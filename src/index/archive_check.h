@@ -76,14 +76,18 @@ ArchiveCheck check_archive_holds_index_file(std::string_view archive_path);
 // The file begins with an LZH member header.
 bool is_lzh_file(std::string_view path);
 
-// Every byte of the file, or none when it cannot be read. A file is read
-// to the size it had when it was opened (the files of the round trip are
-// the run's own while it holds their directories' locks), in one read.
-// `writable`, when given, tells whether its owner may write it.
-std::optional<std::string> read_whole_file(std::string_view path, bool* writable = nullptr);
+// Every byte of the file (the file layer's read_whole_file), or none when
+// it cannot be read.
+std::optional<std::string> read_whole_file(std::string_view path);
 
-// The same for a file already open, from where it stands to the size it
-// had when it was opened; false when it cannot be read.
+// Every byte of a file of the round trip's own (the run holds its
+// directory's lock), read to the size it had when it was opened, and
+// whether its owner may write it, as the open found it; none when it
+// cannot be read.
+std::optional<std::string> read_own_file(std::string_view path, bool& writable);
+
+// A file already open, from where it stands to the size it had when it
+// was opened; false when it cannot be read.
 bool read_rest_of_open_file(DosFile& file, std::string& out);
 
 }  // namespace veldmor

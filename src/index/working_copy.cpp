@@ -68,7 +68,7 @@ bool close_archived(const SuiteSettings& settings, std::string_view path, Header
   PackJob job = plan_pack(settings, path);
   // Our own archiver inside only reads the working copy: what it is meant
   // to store is read before it runs, and the read shows the file is there.
-  if (job.inside) job.meant = read_whole_file(work, &job.meant_writable);
+  if (job.inside) job.meant = read_own_file(work, job.meant_writable);
   if (!job.meant && !normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed" +
             (change == HeaderChange::None ? "; nothing was changed: it keeps its content" : ""));
