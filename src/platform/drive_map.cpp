@@ -145,7 +145,6 @@ void forget_suite_directories() {
 
 bool take_host_paths_only(bool only) {
   bool before = only_host_paths;
-  if (only != before) ++map_generation;
   only_host_paths = only;
   return before;
 }

@@ -34,8 +34,8 @@ struct DriveMapping {
 std::vector<DriveMapping> drive_mappings();
 
 // A number that changes whenever what the map gives may have changed (the
-// value of VELDMOR_DRIVES, the host-paths-only setting): a path resolved
-// under one number is resolved the same way while it stays.
+// value of VELDMOR_DRIVES): a path resolved under one number is resolved the
+// same way while it stays.
 std::uint64_t drive_map_generation();
 
 // The host directory mapped to the drive letter (either case), or none.

@@ -464,6 +464,8 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
   // through the map, which is looked up each time. Only a path with a drive
   // goes through the map, and only it needs the map unchanged.
   bool drive = starts_with_drive(given);
+  // No host path begins with a drive: only a suite path may.
+  if (drive && host_paths_only()) return std::nullopt;
   bool keep = !drive || (given.size() > 2 && (given[2] == '\\' || given[2] == '/'));
   if (keep) {
     if (drive) {
@@ -484,8 +486,6 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
   const std::string absolute = drive ? from_drive_current_directory(given) : std::string();
   std::string_view path = drive ? std::string_view(absolute) : given;
   if (starts_with_drive(path)) {
-    // No host path begins with a drive: only a suite path may.
-    if (host_paths_only()) return std::nullopt;
     auto root = mapped_drive_root(path[0]);
     if (!root) {
       report_unmapped_drive(path[0]);
