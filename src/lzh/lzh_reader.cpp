@@ -514,6 +514,24 @@ LzhArchive list_lzh_archive(std::string_view bytes) {
   return list_source(source);
 }
 
+namespace {
+
+// Lists the archive in `archive.file` up to `archive.size`, reading from
+// `at` (where the file stands; unknown: ~0).
+std::optional<LzhArchiveFile> listed_file(LzhArchiveFile archive, std::uint64_t at, std::string* error) {
+  archive.file_at = at;
+  Source source = file_source(archive);
+  archive.listed = list_source(source);
+  if (source.failed) {
+    if (error) *error = source.error;
+    close_file(archive.file);
+    return std::nullopt;
+  }
+  return archive;
+}
+
+}  // namespace
+
 std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::string* error) {
   auto file = open_file(path, OpenMode::Read);
   if (!file) {
@@ -525,14 +543,14 @@ std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::strin
   // A file that grows while it is read is read to the size it had when it
   // was opened.
   archive.size = archive.file.size;
-  Source source = file_source(archive);
-  archive.listed = list_source(source);
-  if (source.failed) {
-    if (error) *error = source.error;
-    close_file(archive.file);
-    return std::nullopt;
-  }
-  return archive;
+  return listed_file(std::move(archive), 0, error);
+}
+
+std::optional<LzhArchiveFile> list_open_lzh_archive(DosFile&& file, std::uint64_t size, std::string* error) {
+  LzhArchiveFile archive;
+  archive.file = std::move(file);
+  archive.size = size;
+  return listed_file(std::move(archive), ~std::uint64_t{0}, error);
 }
 
 bool close_lzh_archive(LzhArchiveFile& archive) { return close_file(archive.file); }

@@ -89,6 +89,12 @@ struct LzhArchiveFile {
 // `error` set, naming the path) when it cannot be opened or read; a damaged
 // archive comes back with listed.ok false.
 std::optional<LzhArchiveFile> open_lzh_archive(std::string_view path, std::string* error);
+
+// The same for an archive of `size` bytes in a file already open for
+// reading, wherever its position stands: a file just written, read back
+// through the handle that wrote it. On failure the file is closed.
+std::optional<LzhArchiveFile> list_open_lzh_archive(DosFile&& file, std::uint64_t size, std::string* error);
+
 bool close_lzh_archive(LzhArchiveFile& archive);
 
 // Takes decoded data piece by piece (at most 64 KB each); false stops the

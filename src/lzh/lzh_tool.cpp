@@ -303,12 +303,13 @@ int test_command(const std::string& archive_path) {
   return lzh_exit_ok;
 }
 
-// The file written has the size and CRC-16 of what was written to it:
-// read back in chunks.
-bool reads_back_as_written(const std::string& path, const std::string& shown, std::uint64_t written,
+constexpr std::size_t read_back_chunk_bytes = 65536;
+
+// The file written, still open, has the size and CRC-16 of what was written
+// to it: read back from its start in chunks through its own handle.
+bool reads_back_as_written(DosFile& file, const std::string& path, const std::string& shown, std::uint64_t written,
                            std::uint16_t written_crc, std::string& error) {
-  auto file = open_file(path, OpenMode::Read);
-  if (!file) {
+  if (!seek_file(file, 0, SeekFrom::Start)) {
     error = file_error_as(shown, path);
     return false;
   }
@@ -316,21 +317,21 @@ bool reads_back_as_written(const std::string& path, const std::string& shown, st
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
   bool ok = true;
-  while ((ok = read_file(*file, 65536, chunk)) && !chunk.empty()) {
+  // A read that comes short has met the end.
+  while ((ok = read_file(file, read_back_chunk_bytes, chunk))) {
     size += chunk.size();
     crc = lzh_crc16(chunk, crc);
+    if (chunk.size() < read_back_chunk_bytes) break;
   }
-  if (!ok) error = file_error_as(shown, path);
-  bool closed = close_file(*file);
-  if (ok && !closed) {
-    ok = false;
+  if (!ok) {
     error = file_error_as(shown, path);
+    return false;
   }
-  if (ok && (size != written || crc != written_crc)) {
-    ok = false;
+  if (size != written || crc != written_crc) {
     error = shown + ": the file written does not read back as written";
+    return false;
   }
-  return ok;
+  return true;
 }
 
 // The extracted file gets the member's time, as the DOS archivers gave it:
@@ -380,6 +381,9 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     return false;
   };
   LzhDecode decoded = decode_lzh_member(archive, m, lzh_file_data_sink(m, to_file), &error);
+  std::string read_error;
+  bool read_back = decoded == LzhDecode::Ok &&
+                   reads_back_as_written(temp->file, temp->path, shown, written, written_crc, read_error);
   bool closed = close_file(temp->file);
   if (decoded == LzhDecode::Stopped) {
     code = report(lzh_exit_file, write_error);
@@ -387,8 +391,8 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     code = decode_failure(archive_path, decoded, error);
   } else if (!closed) {
     code = report(lzh_exit_file, file_error_as(shown, temp->path));
-  } else if (!reads_back_as_written(temp->path, shown, written, written_crc, error)) {
-    code = report(lzh_exit_file, error);
+  } else if (!read_back) {
+    code = report(lzh_exit_file, read_error);
   } else if (!give_member_time(temp->path, m)) {
     code = report(lzh_exit_file, file_error_as(shown, temp->path));
   } else {
@@ -516,6 +520,9 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
   std::vector<Extracted> files;
   std::vector<std::string> in_the_way;
   std::set<std::string> file_keys;
+  // One file alone cannot share its name with another.
+  bool several = std::count_if(listed.members.begin(), listed.members.end(),
+                               [](const LzhMember& m) { return !m.is_directory; }) > 1;
   for (const LzhMember& m : listed.members) {
     if (m.is_directory) continue;
     if (!safe_member_name(m.name)) {
@@ -523,7 +530,7 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
     }
     Extracted f;
     f.destination = join(dir, m.name);
-    if (!file_keys.insert(file_key(f.destination)).second) {
+    if (several && !file_keys.insert(file_key(f.destination)).second) {
       return report_closing(lzh_exit_damaged, archive_path + ": more than one member is named " + lzh_member_path(m) +
                                           "; extracting both would overwrite one with the other");
     }
@@ -591,30 +598,43 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
   return result;
 }
 
+// `other` names the file of `stamp` (looked at as `path`): their identities
+// compared where the stamp records one, else both looked at.
+bool names_file_of(std::string_view other, const FileStamp& stamp, std::string_view path) {
+  if (stamp.device == 0 && stamp.inode == 0) return is_same_file(other, path);
+  FileStamp there = stat_file(other);
+  return there.exists && there.device == stamp.device && there.inode == stamp.inode;
+}
+
 // Why the archive's file may not be replaced by a new one under the name
-// `file` (the path given, links followed), or empty. The new archive takes
-// only that one name: any other name (hard link) of the old file would
-// keep the old content. The exception is the backup that a round trip
-// keeps beside its target while the pack runs, which is there to keep the
-// content from before.
-std::string other_names_problem(const std::string& given, const std::string& file) {
+// `file` (the path given, links followed; `stamp` what a look at it found),
+// or empty. The new archive takes only that one name: any other name (hard
+// link) of the old file would keep the old content. The exception is the
+// backup that a round trip keeps beside its target while the pack runs,
+// which is there to keep the content from before.
+std::string other_names_problem(const std::string& given, const std::string& file, const FileStamp& stamp) {
   auto names = name_count(file);
   if (!names) return last_file_error();
+  if (*names <= 1) return "";
   std::uint64_t allowed = 1;
   std::string kept = backup_path(given);
-  if (is_same_file(kept, file)) ++allowed;
-  if (file != given && backup_path(file) != kept && is_same_file(backup_path(file), file)) ++allowed;
+  if (names_file_of(kept, stamp, file)) ++allowed;
+  if (file != given && backup_path(file) != kept && names_file_of(backup_path(file), stamp, file)) ++allowed;
   if (*names <= allowed) return "";
   return given + ": the archive has " + std::to_string(*names) +
          " names (hard links); the others would keep the archive from before, so it is not updated";
 }
 
-// A sink that compares what is decoded with the bytes of a file, read in
-// step, in chunks.
+constexpr std::size_t compare_chunk_bytes = 65536;
+
+// A sink that compares what is decoded with the bytes of a file stored:
+// those the pack held (`have`, with `ended` set and no file), or the file's,
+// read in step, in chunks.
 struct FileComparison {
   std::optional<DosFile> file;
   std::string have;
   std::size_t at = 0;
+  bool ended = false;  // `have` reaches the end: a read came short
   bool same = true;
 };
 
@@ -622,7 +642,8 @@ LzhSink comparing_with(FileComparison& c) {
   return [&c](std::string_view piece) {
     while (!piece.empty()) {
       if (c.at == c.have.size()) {
-        if (!read_file(*c.file, 65536, c.have) || c.have.empty()) return c.same = false;
+        if (c.ended || !read_file(*c.file, compare_chunk_bytes, c.have) || c.have.empty()) return c.same = false;
+        c.ended = c.have.size() < compare_chunk_bytes;
         c.at = 0;
       }
       std::size_t n = std::min(piece.size(), c.have.size() - c.at);
@@ -636,8 +657,12 @@ LzhSink comparing_with(FileComparison& c) {
 
 // The comparison came to the file's end, with every byte the same.
 bool compared_whole(FileComparison& c) {
-  if (c.same && c.at == c.have.size()) c.same = read_file(*c.file, 1, c.have) && c.have.empty();
-  bool closed = close_file(*c.file);
+  if (c.at != c.have.size()) {
+    c.same = false;  // the file goes on past the data
+  } else if (c.same && !c.ended) {
+    c.same = read_file(*c.file, 1, c.have) && c.have.empty();
+  }
+  bool closed = !c.file || close_file(*c.file);
   return c.same && closed;
 }
 
@@ -658,6 +683,47 @@ bool newer_than_member(const LzhFileToStore& f, const LzhArchive& listed) {
   return true;
 }
 
+// A file to store of at most this many bytes is read whole before the pack,
+// up to this many in all: what it stored is then compared with the bytes it
+// read, not with the file read again.
+constexpr std::uint64_t held_file_bytes = 256 * 1024;
+constexpr std::uint64_t held_bytes_in_all = 1024 * 1024;
+
+// A file whose owner-write bit is clear is read-only (is_read_only_file).
+constexpr std::uint32_t owner_write_bit = 0200;
+
+// Reads the file to store into f.data (its source path then cleared) when
+// it has at most `room` bytes; false (`code` set) when it cannot be read or
+// changes while it is.
+bool hold_small_file(LzhFileToStore& f, std::uint64_t& room, int& code) {
+  auto file = open_file(f.source_path, OpenMode::Read);
+  if (!file) {
+    code = report(lzh_exit_file, last_file_error());
+    return false;
+  }
+  std::uint64_t size = file->size;
+  bool held = false;
+  bool ok = true;
+  if (size <= held_file_bytes && size <= room) {
+    // One byte more than its size is asked for, to see that it ends there.
+    ok = read_file(*file, static_cast<std::size_t>(size) + 1, f.data);
+    if (!ok) code = report(lzh_exit_file, last_file_error());
+    if (ok && f.data.size() != size) {
+      ok = false;
+      code = report(lzh_exit_file, f.source_path + ": changed while it was stored");
+    }
+    held = ok;
+  }
+  close_file(*file);  // only read: nothing is lost if the close fails
+  if (held) {
+    room -= size;
+    f.source_path.clear();
+  } else {
+    f.data.clear();
+  }
+  return ok;
+}
+
 int add_command(const std::string& archive_given, const std::vector<std::string>& paths, bool only_newer) {
   // An archive reached through a symbolic link is replaced where the link
   // points; the link stays.
@@ -666,20 +732,20 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   const std::string& archive_path = *followed;
   std::optional<LzhArchiveFile> old;
   std::optional<std::uint32_t> bits;
-  if (stat_file(archive_path).exists) {
-    if (is_read_only_file(archive_path)) return report(lzh_exit_file, archive_given + ": file is read-only");
-    if (std::string problem = other_names_problem(archive_given, archive_path); !problem.empty()) {
+  FileStamp stamp = stat_file(archive_path);
+  if (stamp.exists) {
+    // Its permission bits say whether it may be written, and the new
+    // archive gets them.
+    std::string error;
+    bits = permission_bits(archive_path, &error);
+    if (!bits) return report(lzh_exit_file, error);
+    if ((*bits & owner_write_bit) == 0) return report(lzh_exit_file, archive_given + ": file is read-only");
+    if (std::string problem = other_names_problem(archive_given, archive_path, stamp); !problem.empty()) {
       return report(lzh_exit_file, problem);
     }
     int code = 0;
     old = open_listed(archive_path, code);
     if (!old) return code;
-    std::string error;
-    bits = permission_bits(archive_path, &error);
-    if (!bits) {
-      close_lzh_archive(*old);  // only read
-      return report(lzh_exit_file, error);
-    }
   }
   auto report_closing = [&](int code, const std::string& message) {
     if (old) close_lzh_archive(*old);  // only read
@@ -687,6 +753,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     return report(code, message);
   };
   std::vector<LzhFileToStore> files;
+  std::uint64_t room = held_bytes_in_all;
   for (const std::string& path : paths) {
     LzhFileToStore f;
     f.name = bare_name_of(path);
@@ -703,6 +770,13 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
                   " is not newer than its member; the member is kept\n");
       continue;
     }
+    if (room > 0) {
+      int code = 0;
+      if (!hold_small_file(f, room, code)) {
+        if (old) close_lzh_archive(*old);  // only read
+        return code;
+      }
+    }
     files.push_back(std::move(f));
   }
   if (files.empty()) {
@@ -714,7 +788,8 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   std::string error;
   auto temp = create_temp_beside(archive_path, lzh_temporary_prefix, &error);
   if (!temp) return report_closing(lzh_exit_file, named_as(error, archive_given, archive_path));
-  LzhWrite written = write_updated_lzh_archive(temp->file, old ? &*old : nullptr, files, &error);
+  std::uint64_t size = 0;
+  LzhWrite written = write_updated_lzh_archive(temp->file, old ? &*old : nullptr, files, &error, &size);
   if (old) close_lzh_archive(*old);  // only read
   old.reset();
   bool ok = written == LzhWrite::Ok;
@@ -724,23 +799,21 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   }
   if (ok && bits) ok = set_permission_bits(temp->file, *bits, &error);
   if (ok) ok = sync_file(temp->file, &error);
-  bool closed = close_file(temp->file);
-  if (ok && !closed) {
-    ok = false;
-    error = file_error_as(archive_given, temp->path);
-  }
   auto fail_with_temp = [&](int code, const std::string& why) {
     delete_file(temp->path);
     return report(code, why);
   };
-  if (!ok) return fail_with_temp(written == LzhWrite::Refused ? lzh_exit_damaged : lzh_exit_file, error);
-  // What was written must read back from the disk as the archive meant:
-  // every member decodes (each once), and each file stored comes back as it
-  // is.
-  auto check = open_lzh_archive(temp->path, &error);
+  if (!ok) {
+    close_file(temp->file);  // failed already: the temporary goes
+    return fail_with_temp(written == LzhWrite::Refused ? lzh_exit_damaged : lzh_exit_file, error);
+  }
+  // What was written must read back from the disk as the archive meant,
+  // through the handle that wrote it: every member decodes (each once), and
+  // each file stored comes back as it is.
+  auto check = list_open_lzh_archive(std::move(temp->file), size, &error);
   if (!check) return fail_with_temp(lzh_exit_file, error);
   auto fail_checked = [&](int code, const std::string& why) {
-    close_lzh_archive(*check);  // only read
+    close_lzh_archive(*check);  // failed already: the temporary goes
     return fail_with_temp(code, why);
   };
   const LzhArchive& listed = check->listed;
@@ -763,7 +836,10 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   for (std::size_t i = 0; i < listed.members.size(); ++i) {
     const LzhFileToStore* f = file_of[i];
     FileComparison comparison;
-    if (f) {
+    if (f && f->source_path.empty()) {
+      comparison.have = f->data;  // the bytes read to store it
+      comparison.ended = true;
+    } else if (f) {
       comparison.file = open_file(f->source_path, OpenMode::Read);
       if (!comparison.file) return fail_checked(lzh_exit_file, last_file_error());
     }
@@ -777,7 +853,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
       return fail_checked(lzh_exit_file, archive_given + ": " + escape_listing_field(f->name) + " does not read back as stored");
     }
   }
-  close_lzh_archive(*check);  // only read
+  if (!close_lzh_archive(*check)) return fail_with_temp(lzh_exit_file, file_error_as(archive_given, temp->path));
   if (!rename_file(temp->path, archive_path)) {
     return fail_with_temp(lzh_exit_file, archive_given + ": could not be replaced (" + last_file_error() + ")");
   }

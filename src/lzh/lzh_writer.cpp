@@ -47,14 +47,21 @@ std::uint32_t dos_date_time(int year, int month, int day, int hour, int minute, 
 
 namespace {
 
-// Where an archive is written: a string, or a file at its start.
+// Where an archive is written: a string, or a file at its start. Bytes for
+// the file gather in `pending` (those from `pending_at` on) and go out in
+// blocks of out_block_bytes, so that a small archive is one write and a
+// header patched while its member is still pending is patched in memory.
 struct Output {
   std::string* bytes = nullptr;
   DosFile* file = nullptr;
   std::uint64_t size = 0;  // where the next bytes go
   std::string* error = nullptr;
   bool failed_file = false;  // a write (or a read of a file stored) failed
+  std::string pending;
+  std::uint64_t pending_at = 0;
 };
+
+constexpr std::size_t out_block_bytes = 256 * 1024;
 
 bool file_failed(Output& o, const std::string& why) {
   if (o.error) *o.error = why;
@@ -62,11 +69,21 @@ bool file_failed(Output& o, const std::string& why) {
   return false;
 }
 
+// Writes what is pending to the file.
+bool out_flush(Output& o) {
+  if (!o.file || o.pending.empty()) return true;
+  if (!write_file(*o.file, o.pending)) return file_failed(o, last_file_error());
+  o.pending_at += o.pending.size();
+  o.pending.clear();
+  return true;
+}
+
 bool out_append(Output& o, std::string_view piece) {
   if (o.bytes) {
     o.bytes->append(piece);
-  } else if (!write_file(*o.file, piece)) {
-    return file_failed(o, last_file_error());
+  } else {
+    o.pending.append(piece);
+    if (o.pending.size() >= out_block_bytes && !out_flush(o)) return false;
   }
   o.size += piece.size();
   return true;
@@ -77,6 +94,11 @@ bool out_patch(Output& o, std::uint64_t at, std::string_view piece) {
     o.bytes->replace(static_cast<std::size_t>(at), piece.size(), piece);
     return true;
   }
+  if (at >= o.pending_at && at + piece.size() <= o.pending_at + o.pending.size()) {
+    o.pending.replace(static_cast<std::size_t>(at - o.pending_at), piece.size(), piece);
+    return true;
+  }
+  if (!out_flush(o)) return false;
   return write_file_at(*o.file, at, piece) || file_failed(o, last_file_error());
 }
 
@@ -84,8 +106,12 @@ bool out_patch(Output& o, std::uint64_t at, std::string_view piece) {
 bool out_rewind(Output& o, std::uint64_t at) {
   if (o.bytes) {
     o.bytes->resize(static_cast<std::size_t>(at));
-  } else if (!seek_file(*o.file, static_cast<std::int64_t>(at), SeekFrom::Start)) {
-    return file_failed(o, last_file_error());
+  } else if (at >= o.pending_at) {
+    o.pending.resize(static_cast<std::size_t>(at - o.pending_at));
+  } else {
+    o.pending.clear();
+    if (!seek_file(*o.file, static_cast<std::int64_t>(at), SeekFrom::Start)) return file_failed(o, last_file_error());
+    o.pending_at = at;
   }
   o.size = at;
   return true;
@@ -99,11 +125,13 @@ struct DataReader {
   const LzhFileToStore* f = nullptr;
   std::optional<DosFile> file;
   std::size_t at = 0;
+  bool ended = false;  // a read of the file came short: its end was seen
 };
 
 bool open_data(DataReader& r, const LzhFileToStore& f, Output& o) {
   r.f = &f;
   r.at = 0;
+  r.ended = false;
   r.file.reset();
   if (f.source_path.empty()) return true;
   r.file = open_file(f.source_path, OpenMode::Read);
@@ -117,7 +145,13 @@ bool read_data(DataReader& r, std::string& piece, Output& o) {
     r.at += n;
     return true;
   }
-  return read_file(*r.file, read_block_bytes, piece) || file_failed(o, last_file_error());
+  if (r.ended) {
+    piece.clear();
+    return true;
+  }
+  if (!read_file(*r.file, read_block_bytes, piece)) return file_failed(o, last_file_error());
+  r.ended = piece.size() < read_block_bytes;
+  return true;
 }
 
 bool close_data(DataReader& r, Output& o) {
@@ -217,21 +251,26 @@ bool write_member(Output& o, const LzhFileToStore& file, int level) {
     return false;
   };
   if (file.name.empty()) return refuse("a member needs a name");
-  std::uint64_t size = file.data.size();
-  if (!file.source_path.empty()) {
-    FileStamp stamp = stat_file(file.source_path);
-    if (!stamp.exists) return file_failed(o, file.source_path + ": cannot be looked at");
-    size = stamp.size;
-  }
-  if (size > max_format_size) return refuse(file.name + ": too large for an LZH archive (4 GB at most)");
-  std::string header = member_header(file, level, "-lh5-", 0, size, 0, o.error);
-  if (header.empty()) return false;
-  std::uint64_t header_at = o.size;
-  if (!out_append(o, header)) return false;
-  std::uint64_t data_at = o.size;
-
+  // A file's size as its open found it.
   DataReader reader;
   if (!open_data(reader, file, o)) return false;
+  std::uint64_t size = reader.file ? reader.file->size : file.data.size();
+  // Only read: nothing is lost if the close fails.
+  auto drop_data = [&] {
+    if (reader.file) close_file(*reader.file);
+    reader.file.reset();
+    return false;
+  };
+  if (size > max_format_size) {
+    drop_data();
+    return refuse(file.name + ": too large for an LZH archive (4 GB at most)");
+  }
+  std::string header = member_header(file, level, "-lh5-", 0, size, 0, o.error);
+  if (header.empty()) return drop_data();
+  std::uint64_t header_at = o.size;
+  if (!out_append(o, header)) return drop_data();
+  std::uint64_t data_at = o.size;
+
   std::uint64_t read = 0;
   std::uint16_t crc = 0;
   auto input = [&](std::string& piece) {
@@ -348,7 +387,9 @@ bool write_archive(Output& o, OldArchive& old, const LzhArchive& listed, const s
 
 std::optional<std::string> lzh_member_bytes(const LzhFileToStore& file, int level, std::string* error) {
   std::string bytes;
-  Output o{&bytes, nullptr, 0, error};
+  Output o;
+  o.bytes = &bytes;
+  o.error = error;
   if (!write_member(o, file, level)) return std::nullopt;
   return bytes;
 }
@@ -356,22 +397,29 @@ std::optional<std::string> lzh_member_bytes(const LzhFileToStore& file, int leve
 std::optional<std::string> updated_lzh_archive(std::string_view old, const LzhArchive& listed,
                                                const std::vector<LzhFileToStore>& files, std::string* error) {
   std::string bytes;
-  Output o{&bytes, nullptr, 0, error};
+  Output o;
+  o.bytes = &bytes;
+  o.error = error;
   OldArchive source{old, nullptr, old.size()};
   if (!write_archive(o, source, listed, files)) return std::nullopt;
   return bytes;
 }
 
 LzhWrite write_updated_lzh_archive(DosFile& out, LzhArchiveFile* old, const std::vector<LzhFileToStore>& files,
-                                   std::string* error) {
-  Output o{nullptr, &out, 0, error};
+                                   std::string* error, std::uint64_t* size) {
+  Output o;
+  o.file = &out;
+  o.error = error;
   LzhArchive no_members;
   OldArchive source;
   if (old) {
     source.file = old;
     source.size = old->size;
   }
-  if (write_archive(o, source, old ? old->listed : no_members, files)) return LzhWrite::Ok;
+  if (write_archive(o, source, old ? old->listed : no_members, files) && out_flush(o)) {
+    if (size) *size = o.size;
+    return LzhWrite::Ok;
+  }
   return o.failed_file ? LzhWrite::FileError : LzhWrite::Refused;
 }
 

@@ -62,9 +62,10 @@ enum class LzhWrite {
 // empty) as a stream: kept members are copied from `old` (none for a new
 // archive), and each file is read from its source path in blocks, packed as
 // it is read. Memory holds buffers and the encoder's state, whatever the
-// sizes. `error` says what failed unless Ok.
+// sizes. `error` says what failed unless Ok; when Ok, `size` (if given)
+// is the number of bytes written.
 LzhWrite write_updated_lzh_archive(DosFile& out, LzhArchiveFile* old, const std::vector<LzhFileToStore>& files,
-                                   std::string* error);
+                                   std::string* error, std::uint64_t* size = nullptr);
 
 // The DOS date and time (high word the date, low word the time) of a local
 // date and time; years outside 1980-2107 are clamped to its ends.

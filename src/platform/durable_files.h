@@ -61,7 +61,8 @@ std::optional<std::tm> local_calendar(std::int64_t unix_seconds);
 // 31st of April) or has no such time on this host.
 std::optional<std::int64_t> unix_time_of_local(const LocalTime& local);
 
-// The host's part of unix_time_of_local: the system's mktime.
+// The host's part of unix_time_of_local: the system's conversion of a local
+// date and time (tm_isdst is not looked at).
 std::optional<std::int64_t> calendar_seconds(std::tm local);
 
 }  // namespace veldmor

@@ -1,6 +1,7 @@
 #include "platform/durable_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <fcntl.h>
@@ -134,24 +135,53 @@ std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   return tm;
 }
 
+namespace {
+
+// Days from 1970-01-01 to the date in the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+// The local time's offset from UTC at `t`, in seconds.
+std::optional<std::int64_t> offset_at(std::int64_t t) {
+  auto tm = local_calendar(t);
+  if (!tm) return std::nullopt;
+  return static_cast<std::int64_t>(tm->tm_gmtoff);
+}
+
+bool reads_as(std::int64_t t, const std::tm& wanted) {
+  auto tm = local_calendar(t);
+  return tm && tm->tm_year == wanted.tm_year && tm->tm_mon == wanted.tm_mon && tm->tm_mday == wanted.tm_mday &&
+         tm->tm_hour == wanted.tm_hour && tm->tm_min == wanted.tm_min && tm->tm_sec == wanted.tm_sec;
+}
+
+}  // namespace
+
+// Through localtime_r, which reads the zone once a run, where mktime would
+// look at the zone file again at each call. The date and time read as UTC,
+// less the offset in force a day before or a day after (a change of the
+// offset between them: the earlier one first, as for the hour that a
+// change back to winter time repeats); a time that a change to summer time
+// skips is taken with the offset from before, as mktime takes it.
 std::optional<std::int64_t> calendar_seconds(std::tm local) {
-  // mktime reads the zone's rules again at every call (a look at the zone
-  // file each time); localtime_r reads them once a run. The local time read
-  // as UTC, less the zone's offset from UTC at that time, is the time it
-  // stands for; the offset is taken again at the result, so that a time
-  // across a change of offset (summer time) comes out right.
-  std::tm as_utc = local;
-  as_utc.tm_isdst = 0;
-  errno = 0;
-  std::time_t wall = ::timegm(&as_utc);
-  if (wall == static_cast<std::time_t>(-1) && errno != 0) return std::nullopt;
-  std::time_t t = wall;
-  for (int i = 0; i < 2; ++i) {
-    std::tm at {};
-    if (::localtime_r(&t, &at) == nullptr) return std::nullopt;
-    t = wall - static_cast<std::time_t>(at.tm_gmtoff);
+  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_mday > 31) return std::nullopt;
+  std::int64_t as_utc = days_from_civil(static_cast<std::int64_t>(local.tm_year) + 1900,
+                                        static_cast<unsigned>(local.tm_mon) + 1, static_cast<unsigned>(local.tm_mday)) *
+                            86400 +
+                        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  constexpr std::int64_t day = 86400;
+  auto before = offset_at(as_utc - day);
+  auto after = offset_at(as_utc + day);
+  if (!before || !after) return std::nullopt;
+  for (std::int64_t offset : {*before, *after}) {
+    if (reads_as(as_utc - offset, local)) return as_utc - offset;
   }
-  return static_cast<std::int64_t>(t);
+  return as_utc - *before;
 }
 
 }  // namespace veldmor
