@@ -164,10 +164,11 @@ bool reads_as(std::int64_t t, const std::tm& wanted) {
 
 // Through localtime_r, which reads the zone once a run, where mktime would
 // look at the zone file again at each call. The date and time read as UTC,
-// less the offset in force a day before or a day after (a change of the
-// offset between them: the earlier one first, as for the hour that a
-// change back to winter time repeats); a time that a change to summer time
-// skips is taken with the offset from before, as mktime takes it.
+// less the offset in force a day after or a day before, whichever reads
+// back as that date and time (the one after first: the hour that a change
+// back to winter time repeats is taken the second time); a time that a
+// change to summer time skips is taken with the offset from before. Both
+// as glibc's mktime takes them.
 std::optional<std::int64_t> calendar_seconds(std::tm local) {
   if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_mday > 31) return std::nullopt;
   std::int64_t as_utc = days_from_civil(static_cast<std::int64_t>(local.tm_year) + 1900,
@@ -178,7 +179,7 @@ std::optional<std::int64_t> calendar_seconds(std::tm local) {
   auto before = offset_at(as_utc - day);
   auto after = offset_at(as_utc + day);
   if (!before || !after) return std::nullopt;
-  for (std::int64_t offset : {*before, *after}) {
+  for (std::int64_t offset : {*after, *before}) {
     if (reads_as(as_utc - offset, local)) return as_utc - offset;
   }
   return as_utc - *before;

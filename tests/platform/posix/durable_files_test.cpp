@@ -1,16 +1,18 @@
 // What the durable files' host part does on POSIX alone: a temporary gets
-// the bits the umask leaves, and a local date and time converts to the time
-// it stands for also across a change to summer time and back, in a zone
-// given by its rules (no zone file needed).
+// the bits the umask leaves, and a local date and time converts to the
+// seconds since 1970 it stands for through the zone's offsets from
+// localtime_r, in a zone with summer time (its skipped and its repeated
+// hour taken as the system's mktime takes them), given by its rules so that
+// no zone file is needed.
 #include "platform/durable_files.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/platform_fixtures.h"
 #include "support/test_support.h"
 
 namespace veldmor {
@@ -38,45 +40,39 @@ TEST(PosixDurableFiles, TemporaryGetsTheBitsTheUmaskLeaves) {
   EXPECT_EQ(names.size(), 3u);  // a new name each time
 }
 
-// Central European time: UTC+1, summer time UTC+2 from the last Sunday of
-// March 01:00 UTC to the last Sunday of October 01:00 UTC.
-struct ZoneRules {
-  ZoneRules() {
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-  }
-  ~ZoneRules() {
-    ::unsetenv("TZ");
-    ::tzset();
-  }
-};
-
-TEST(PosixDurableFiles, LocalTimeStandsForTheSameTimeAcrossSummerTime) {
-  ZoneRules zone;
+TEST(LocalTimes, ConvertThroughTheOffsetsOfAZoneWithSummerTime) {
+  // The zone is taken again once TZ is back as it was (the guard ends last).
+  struct ZoneTakenAgain {
+    ~ZoneTakenAgain() { ::tzset(); }
+  } taken_again;
+  test::ScopedEnv zone("TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3"));
+  ::tzset();
   struct Case {
-    std::int64_t unix_seconds;
+    const char* what;
     LocalTime local;
+    std::optional<std::int64_t> seconds;
   };
   const Case cases[] = {
-      {1704110400, {2024, 1, 1, 13, 0, 0}},     // winter
-      {1718798400, {2024, 6, 19, 14, 0, 0}},    // summer
-      {1711846799, {2024, 3, 31, 1, 59, 59}},   // the last second before summer time
-      {1711846800, {2024, 3, 31, 3, 0, 0}},     // its first
-      {1729987199, {2024, 10, 27, 1, 59, 59}},  // before the hour that comes twice
-      {1729994400, {2024, 10, 27, 3, 0, 0}},    // after it
+      {"winter time", {2024, 1, 15, 12, 0, 0}, 1705316400},
+      {"summer time", {2024, 7, 1, 12, 0, 0}, 1719828000},
+      {"the last second before summer time", {2024, 3, 31, 1, 59, 59}, 1711846799},
+      {"the first second of summer time", {2024, 3, 31, 3, 0, 0}, 1711846800},
+      {"the hour the change to summer time skips: the offset from before", {2024, 3, 31, 2, 30, 0}, 1711848600},
+      {"the last second before the hour that comes twice", {2024, 10, 27, 1, 59, 59}, 1729987199},
+      {"the hour the change back repeats: the second time, in winter time", {2024, 10, 27, 2, 30, 0}, 1729992600},
+      {"the hour after the change back", {2024, 10, 27, 3, 30, 0}, 1729996200},
+      {"a new year across the date line of UTC", {1980, 1, 1, 0, 0, 0}, 315529200},
+      {"a 29th of February in a year without one", {2023, 2, 29, 12, 0, 0}, std::nullopt},
   };
   for (const Case& c : cases) {
-    LocalTime local = local_time(c.unix_seconds);
-    EXPECT_EQ(local.year, c.local.year) << c.unix_seconds;
-    EXPECT_EQ(local.month, c.local.month) << c.unix_seconds;
-    EXPECT_EQ(local.day, c.local.day) << c.unix_seconds;
-    EXPECT_EQ(local.hour, c.local.hour) << c.unix_seconds;
-    EXPECT_EQ(local.minute, c.local.minute) << c.unix_seconds;
-    EXPECT_EQ(local.second, c.local.second) << c.unix_seconds;
-    EXPECT_EQ(unix_time_of_local(c.local), c.unix_seconds) << c.unix_seconds;
+    EXPECT_EQ(unix_time_of_local(c.local), c.seconds) << c.what;
+    if (!c.seconds || c.local.hour == 2) continue;
+    LocalTime back = local_time(*c.seconds);
+    EXPECT_EQ(back.year * 10000 + back.month * 100 + back.day, c.local.year * 10000 + c.local.month * 100 + c.local.day)
+        << c.what;
+    EXPECT_EQ(back.hour * 3600 + back.minute * 60 + back.second, c.local.hour * 3600 + c.local.minute * 60 + c.local.second)
+        << c.what;
   }
-  // No such day.
-  EXPECT_FALSE(unix_time_of_local({2023, 2, 29, 12, 0, 0}));
 }
 
 }  // namespace
