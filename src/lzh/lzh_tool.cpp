@@ -338,7 +338,8 @@ bool reads_back_as_written(DosFile& file, const std::string& path, const std::st
 // the Unix time that the header records (level 2, or a level 1 extension),
 // else its DOS date and time, which are local. A member whose date is no
 // date leaves the file its time of extraction.
-bool give_member_time(const std::string& path, const LzhMember& m) {
+// It is set through the file's handle, once nothing more is written.
+bool give_member_time(DosFile& file, const LzhMember& m, std::string& error) {
   std::optional<std::int64_t> seconds;
   if (m.header_level >= 2 || m.unix_time != 0) {
     seconds = m.unix_time;
@@ -354,7 +355,7 @@ bool give_member_time(const std::string& path, const LzhMember& m) {
     seconds = unix_time_of_local(local);
   }
   constexpr std::int64_t ns_per_second = 1000000000;
-  return !seconds || set_modification_time(path, *seconds * ns_per_second);
+  return !seconds || set_modification_time(file, *seconds * ns_per_second, &error);
 }
 
 // Decodes the member into a new temporary file beside `destination`, not
@@ -384,6 +385,8 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
   std::string read_error;
   bool read_back = decoded == LzhDecode::Ok &&
                    reads_back_as_written(temp->file, temp->path, shown, written, written_crc, read_error);
+  std::string time_error;
+  bool timed = read_back && give_member_time(temp->file, m, time_error);
   bool closed = close_file(temp->file);
   if (decoded == LzhDecode::Stopped) {
     code = report(lzh_exit_file, write_error);
@@ -393,8 +396,8 @@ std::optional<std::string> extract_to_temp_beside(LzhArchiveFile& archive, const
     code = report(lzh_exit_file, file_error_as(shown, temp->path));
   } else if (!read_back) {
     code = report(lzh_exit_file, read_error);
-  } else if (!give_member_time(temp->path, m)) {
-    code = report(lzh_exit_file, file_error_as(shown, temp->path));
+  } else if (!timed) {
+    code = report(lzh_exit_file, named_as(time_error, shown, temp->path));
   } else {
     return temp->path;
   }
@@ -692,36 +695,47 @@ constexpr std::uint64_t held_bytes_in_all = 1024 * 1024;
 // A file whose owner-write bit is clear is read-only (is_read_only_file).
 constexpr std::uint32_t owner_write_bit = 0200;
 
-// Reads the file to store into f.data (its source path then cleared) when
-// it has at most `room` bytes; false (`code` set) when it cannot be read or
-// changes while it is.
-bool hold_small_file(LzhFileToStore& f, std::uint64_t& room, int& code) {
+// The file to store, opened: its time from the open file, and its bytes
+// read into f.data (its source path then cleared) when it has at most
+// `room` bytes; false (`code` set) when it cannot be read or changes while
+// it is. With `only_newer`, a file not newer than its member in `old` is
+// said and left out (`f.name` cleared).
+bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_newer, std::uint64_t& room,
+                           int& code) {
   auto file = open_file(f.source_path, OpenMode::Read);
   if (!file) {
     code = report(lzh_exit_file, last_file_error());
     return false;
   }
+  // Only read: nothing is lost if a close fails.
+  auto fail = [&](const std::string& why) {
+    close_file(*file);
+    code = report(lzh_exit_file, why);
+    return false;
+  };
+  std::string error;
+  auto mtime = modification_time(*file, &error);
+  if (!mtime) return fail(error);
+  f.unix_time = *mtime;
+  LocalTime lt = local_time(*mtime);
+  f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
+  if (only_newer && old && !newer_than_member(f, *old)) {
+    console_out(std::string(program) + ": " + escape_listing_field(f.name) +
+                " is not newer than its member; the member is kept\n");
+    close_file(*file);
+    f.name.clear();
+    return true;
+  }
   std::uint64_t size = file->size;
-  bool held = false;
-  bool ok = true;
   if (size <= held_file_bytes && size <= room) {
     // One byte more than its size is asked for, to see that it ends there.
-    ok = read_file(*file, static_cast<std::size_t>(size) + 1, f.data);
-    if (!ok) code = report(lzh_exit_file, last_file_error());
-    if (ok && f.data.size() != size) {
-      ok = false;
-      code = report(lzh_exit_file, f.source_path + ": changed while it was stored");
-    }
-    held = ok;
-  }
-  close_file(*file);  // only read: nothing is lost if the close fails
-  if (held) {
+    if (!read_file(*file, static_cast<std::size_t>(size) + 1, f.data)) return fail(last_file_error());
+    if (f.data.size() != size) return fail(f.source_path + ": changed while it was stored");
     room -= size;
     f.source_path.clear();
-  } else {
-    f.data.clear();
   }
-  return ok;
+  close_file(*file);
+  return true;
 }
 
 int add_command(const std::string& archive_given, const std::vector<std::string>& paths, bool only_newer) {
@@ -758,26 +772,13 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     LzhFileToStore f;
     f.name = bare_name_of(path);
     if (f.name.empty()) return report_closing(lzh_exit_usage, path + ": not a file name");
-    std::string error;
-    auto mtime = modification_time(path, &error);
-    if (!mtime) return report_closing(lzh_exit_file, error);
     f.source_path = path;
-    f.unix_time = *mtime;
-    LocalTime lt = local_time(*mtime);
-    f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
-    if (only_newer && old && !newer_than_member(f, old->listed)) {
-      console_out(std::string(program) + ": " + escape_listing_field(f.name) +
-                  " is not newer than its member; the member is kept\n");
-      continue;
+    int code = 0;
+    if (!look_at_file_to_store(f, old ? &old->listed : nullptr, only_newer, room, code)) {
+      if (old) close_lzh_archive(*old);  // only read
+      return code;
     }
-    if (room > 0) {
-      int code = 0;
-      if (!hold_small_file(f, room, code)) {
-        if (old) close_lzh_archive(*old);  // only read
-        return code;
-      }
-    }
-    files.push_back(std::move(f));
+    if (!f.name.empty()) files.push_back(std::move(f));
   }
   if (files.empty()) {
     if (old) close_lzh_archive(*old);  // only read; u stored nothing, the archive stays as it was

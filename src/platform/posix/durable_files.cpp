@@ -128,6 +128,25 @@ std::optional<std::int64_t> modification_time(std::string_view path, std::string
   return static_cast<std::int64_t>(st->st_mtim.tv_sec);
 }
 
+std::optional<std::int64_t> modification_time(DosFile& file, std::string* error) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(file.handle), &st) != 0) {
+    fail_errno(error, file.name);
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
+bool set_modification_time(DosFile& file, std::int64_t mtime_ns, std::string* error) {
+  constexpr std::int64_t ns_per_second = 1000000000;
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = static_cast<time_t>(mtime_ns / ns_per_second);
+  times[1].tv_nsec = static_cast<long>(mtime_ns % ns_per_second);
+  if (::futimens(static_cast<int>(file.handle), times) != 0) return fail_errno(error, file.name);
+  return true;
+}
+
 std::optional<std::tm> local_calendar(std::int64_t unix_seconds) {
   std::time_t t = static_cast<std::time_t>(unix_seconds);
   std::tm tm {};
