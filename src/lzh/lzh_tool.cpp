@@ -695,13 +695,35 @@ constexpr std::uint64_t held_bytes_in_all = 1024 * 1024;
 // A file whose owner-write bit is clear is read-only (is_read_only_file).
 constexpr std::uint32_t owner_write_bit = 0200;
 
-// The file to store, opened: its time from the open file, and its bytes
-// read into f.data (its source path then cleared) when it has at most
-// `room` bytes; false (`code` set) when it cannot be read or changes while
-// it is. With `only_newer`, a file not newer than its member in `old` is
-// said and left out (`f.name` cleared).
+// The file to store looked at: its time, from the open file (for u, from
+// its name first: a file not newer than its member in `old` is said and
+// left out, `f.name` cleared, without being opened), and its bytes read
+// into f.data (its source path then cleared) when it has at most `room`
+// bytes. False (`code` set) when it cannot be read or changes while it is.
 bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_newer, std::uint64_t& room,
                            int& code) {
+  std::string error;
+  auto take_time = [&](std::int64_t mtime) {
+    f.unix_time = mtime;
+    LocalTime lt = local_time(mtime);
+    f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
+  };
+  bool timed = false;
+  if (only_newer && old) {
+    auto mtime = modification_time(f.source_path, &error);
+    if (!mtime) {
+      code = report(lzh_exit_file, error);
+      return false;
+    }
+    take_time(*mtime);
+    timed = true;
+    if (!newer_than_member(f, *old)) {
+      console_out(std::string(program) + ": " + escape_listing_field(f.name) +
+                  " is not newer than its member; the member is kept\n");
+      f.name.clear();
+      return true;
+    }
+  }
   auto file = open_file(f.source_path, OpenMode::Read);
   if (!file) {
     code = report(lzh_exit_file, last_file_error());
@@ -713,18 +735,10 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
     code = report(lzh_exit_file, why);
     return false;
   };
-  std::string error;
-  auto mtime = modification_time(*file, &error);
-  if (!mtime) return fail(error);
-  f.unix_time = *mtime;
-  LocalTime lt = local_time(*mtime);
-  f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
-  if (only_newer && old && !newer_than_member(f, *old)) {
-    console_out(std::string(program) + ": " + escape_listing_field(f.name) +
-                " is not newer than its member; the member is kept\n");
-    close_file(*file);
-    f.name.clear();
-    return true;
+  if (!timed) {
+    auto mtime = modification_time(*file, &error);
+    if (!mtime) return fail(error);
+    take_time(*mtime);
   }
   std::uint64_t size = file->size;
   if (size <= held_file_bytes && size <= room) {
