@@ -124,13 +124,19 @@ std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
   return open_checked(path, mode, st);
 }
 
-bool read_file(DosFile& file, std::size_t count, std::string& out) {
+namespace {
+
+// Reads up to `count` bytes into `out` with `read_some(buffer, size, done)`
+// (one read system call for the part not yet read) until the count or the
+// end of the file.
+template <typename ReadSome>
+bool read_up_to(DosFile& file, std::size_t count, std::string& out, ReadSome read_some) {
   // Sized, not cleared: the read overwrites what it keeps, and a buffer
   // used again for reads of one size is not filled for each.
   out.resize(count);
   std::size_t got = 0;
   while (got < count) {
-    ssize_t n = ::read(fd_of(file), out.data() + got, count - got);
+    ssize_t n = read_some(out.data() + got, count - got, got);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail_errno(file.name);
@@ -144,22 +150,17 @@ bool read_file(DosFile& file, std::size_t count, std::string& out) {
   return true;
 }
 
+}  // namespace
+
+bool read_file(DosFile& file, std::size_t count, std::string& out) {
+  return read_up_to(file, count, out,
+                    [&](char* into, std::size_t size, std::size_t) { return ::read(fd_of(file), into, size); });
+}
+
 bool read_file_at(DosFile& file, std::uint64_t offset, std::size_t count, std::string& out) {
-  out.resize(count);
-  std::size_t got = 0;
-  while (got < count) {
-    ssize_t n = ::pread(fd_of(file), out.data() + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_errno(file.name);
-      out.resize(got);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  return true;
+  return read_up_to(file, count, out, [&](char* into, std::size_t size, std::size_t done) {
+    return ::pread(fd_of(file), into, size, static_cast<off_t>(offset + done));
+  });
 }
 
 bool write_file(DosFile& file, std::string_view bytes) {
@@ -250,6 +251,21 @@ bool normal_file_exists(std::string_view path) {
   return ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// Removes the name `host` (that `path` gave) and tells the cache.
+bool unlink_host(std::string_view path, const std::string& host) {
+  if (::unlink(host.c_str()) != 0) {
+    fail_errno(path);
+    return false;
+  }
+  note_file_removed(host);
+  note_file_step("remove", host);
+  return true;
+}
+
+}  // namespace
+
 bool delete_file(std::string_view path) {
   auto host = resolve(path);
   if (!host) return false;
@@ -266,25 +282,12 @@ bool delete_file(std::string_view path) {
     fail(path, "file is read-only");
     return false;
   }
-  if (::unlink(host->c_str()) != 0) {
-    fail_errno(path);
-    return false;
-  }
-  note_file_removed(*host);
-  note_file_step("remove", *host);
-  return true;
+  return unlink_host(path, *host);
 }
 
 bool delete_writable_file(std::string_view path) {
   auto host = resolve(path);
-  if (!host) return false;
-  if (::unlink(host->c_str()) != 0) {
-    fail_errno(path);
-    return false;
-  }
-  note_file_removed(*host);
-  note_file_step("remove", *host);
-  return true;
+  return host && unlink_host(path, *host);
 }
 
 bool rename_file(std::string_view from, std::string_view to, bool of_a_file) {
@@ -407,7 +410,11 @@ std::optional<std::string> link_followed_path(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> name_count(std::string_view path) {
+namespace {
+
+// What stat says of the file at `path`; none (the failure recorded) when it
+// cannot be looked at.
+std::optional<struct stat> stat_of(std::string_view path) {
   auto host = resolve(path);
   if (!host) return std::nullopt;
   struct stat st {};
@@ -415,7 +422,15 @@ std::optional<std::uint64_t> name_count(std::string_view path) {
     fail_errno(path);
     return std::nullopt;
   }
-  return static_cast<std::uint64_t>(st.st_nlink);
+  return st;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> name_count(std::string_view path) {
+  auto st = stat_of(path);
+  if (!st) return std::nullopt;
+  return static_cast<std::uint64_t>(st->st_nlink);
 }
 
 bool is_same_file(std::string_view a, std::string_view b) {
@@ -548,14 +563,9 @@ FileStamp stat_file(std::string_view path) {
 }
 
 std::optional<FileStamp> look_at_file(std::string_view path) {
-  auto host = resolve(path);
-  if (!host) return std::nullopt;
-  struct stat st {};
-  if (::stat(host->c_str(), &st) != 0) {
-    fail_errno(path);
-    return std::nullopt;
-  }
-  return stamp_of(st);
+  auto st = stat_of(path);
+  if (!st) return std::nullopt;
+  return stamp_of(*st);
 }
 
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {

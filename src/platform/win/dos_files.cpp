@@ -410,7 +410,12 @@ std::optional<std::string> link_followed_path(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> name_count(std::string_view path) {
+namespace {
+
+// What the file system records of the file at `path` (a directory too),
+// through a handle that asks for no access; none (the failure recorded)
+// when it cannot be looked at.
+std::optional<BY_HANDLE_FILE_INFORMATION> file_information(std::string_view path) {
   auto target = resolve(path);
   if (!target) return std::nullopt;
   HANDLE h = ::CreateFileW(target->wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -424,6 +429,15 @@ std::optional<std::uint64_t> name_count(std::string_view path) {
   if (!ok) fail_last(path);
   ::CloseHandle(h);
   if (!ok) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> name_count(std::string_view path) {
+  auto found = file_information(path);
+  if (!found) return std::nullopt;
+  const BY_HANDLE_FILE_INFORMATION& info = *found;
   return static_cast<std::uint64_t>(info.nNumberOfLinks);
 }
 
@@ -551,6 +565,20 @@ bool can_create_files_in(std::string_view dir_prefix) {
 // nanoseconds since 1970.
 constexpr std::int64_t ticks_1601_to_1970 = 116444736000000000;
 
+namespace {
+
+// A stamp of an existing file from what the file system records of it.
+void stamp_from(FileStamp& stamp, DWORD size_high, DWORD size_low, const FILETIME& written, DWORD attributes) {
+  stamp.exists = true;
+  stamp.size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
+  stamp.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  stamp.bits = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+}
+
+}  // namespace
+
 FileStamp stat_file(std::string_view path) {
   FileStamp stamp;
   auto host = host_path(path);
@@ -558,38 +586,16 @@ FileStamp stat_file(std::string_view path) {
   auto wide = wide_path(*host);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!wide || !::GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return stamp;
-  stamp.exists = true;
-  stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                        data.ftLastWriteTime.dwLowDateTime;
-  stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
-  stamp.regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-  stamp.bits = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  stamp_from(stamp, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, data.dwFileAttributes);
   return stamp;
 }
 
 std::optional<FileStamp> look_at_file(std::string_view path) {
-  auto target = resolve(path);
-  if (!target) return std::nullopt;
-  HANDLE h = ::CreateFileW(target->wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    fail_last(path);
-    return std::nullopt;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-  if (!ok) fail_last(path);
-  ::CloseHandle(h);
-  if (!ok) return std::nullopt;
+  auto found = file_information(path);
+  if (!found) return std::nullopt;
+  const BY_HANDLE_FILE_INFORMATION& info = *found;
   FileStamp stamp;
-  stamp.exists = true;
-  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                        info.ftLastWriteTime.dwLowDateTime;
-  stamp.mtime_ns = (static_cast<std::int64_t>(ticks) - ticks_1601_to_1970) * 100;
-  stamp.regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-  stamp.bits = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  stamp_from(stamp, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime, info.dwFileAttributes);
   stamp.names = static_cast<std::uint64_t>(info.nNumberOfLinks);
   return stamp;
 }
