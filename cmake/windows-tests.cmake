@@ -135,7 +135,11 @@ function(veldmor_windows_test_runs)
       VELDMOR_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   list(JOIN VELDMOR_POSIX_ONLY_CASES ":" posix_only)
   list(JOIN VELDMOR_CODE_PAGE_FREE_SUITES ":" code_page_free)
-  set(western_filter --gtest_filter=-${posix_only})
+  # The suites whose runs must end within the lock's wait while another run
+  # waits for them (a run under wine starts several programs) run alone,
+  # after the shards, so that the shards' programs do not slow them.
+  set(lock_suites "WorkDirLock.*:RunLocks.*")
+  set(western_filter --gtest_filter=-${posix_only}:${lock_suites})
   set(japanese_filter --gtest_filter=-${posix_only}:${code_page_free})
   # Each run in shards that ctest runs side by side: most of the time under
   # wine goes into starting programs and waiting for them.
@@ -155,4 +159,7 @@ function(veldmor_windows_test_runs)
         "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endforeach()
+  add_test(NAME windows_tests_western_locks COMMAND veldmor_tests --gtest_filter=${lock_suites}-${posix_only})
+  set_tests_properties(windows_tests_western_locks PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE ENVIRONMENT
+    "${common};LC_ALL=C.UTF-8;VELDMOR_EXPECT_ACP=1252")
 endfunction()

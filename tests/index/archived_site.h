@@ -26,6 +26,14 @@ std::string room_answers(int room);
 // archive's bytes after "ARCHIVE\n"; a pack writes a hidden .packing beside
 // the archive, then renames it over the archive.
 inline const std::string unpack_steps = "copy-skip 8 $1 $2QORVIND.$$$\n";
+// An unpack slow enough that runs started together overlap: on POSIX it
+// sleeps; under wine starting the archiver alone takes longer than that,
+// and a sleep would only bring a run that waits nearer its time limit.
+#ifdef _WIN32
+inline const std::string slow_unpack_steps = unpack_steps;
+#else
+inline const std::string slow_unpack_steps = "sleep 300\n" + unpack_steps;
+#endif
 inline const std::string pack_steps = "pack-marked $2 $1\n";
 
 struct ArchivedSite {

@@ -228,7 +228,7 @@ TEST(RunLocks, RunsWantingEachOthersDirectoriesDoNotDeadlock) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(test::read_bytes(x + "/A.IDX"), "ARCHIVE\n" + with_room_number(orig_a, 11));
   }
-  site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
+  site.write_archiver("unpack", test::slow_unpack_steps);
   auto start = std::chrono::steady_clock::now();
   auto one = std::async(std::launch::async,
                         [&] { return site.run({x + "/A.IDX", y + "/P.IDX"}, test::repeated(room_answers(12), 2)); });

@@ -31,7 +31,7 @@ TEST(WorkDirLock, TwoRunsAtOnceTakeTurns) {
   site.put_archive("A.IDX", orig_a);
   site.put_archive("B.IDX", orig_b);
   // A slow unpack, so that the runs overlap.
-  site.write_archiver("unpack", "sleep 300\n" + test::unpack_steps);
+  site.write_archiver("unpack", test::slow_unpack_steps);
   auto first = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, test::repeated(room_answers(12), 2)); });
   auto second = std::async(std::launch::async, [&] { return site.run({"A.IDX", "B.IDX"}, test::repeated(room_answers(13), 2)); });
   test::RunResult r1 = first.get();
