@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --tests
 
-# Debian's lha is lhasa or jlha, whichever came first: tests and scripts call
-# each by its own name (the test programs run with a PATH in which lha is
-# lhasa, see CMakeLists.txt); a path to lha would slip past that.
+# Debian's LZH command of the bare name may be lhasa or jlha, whichever
+# came first: tests and scripts call each by its own name (the test programs
+# run with a PATH in which that name is lhasa, see CMakeLists.txt); a path
+# to the bare name would slip past that.
 if grep -rnIE '/bin/[l]ha\b' tests scripts bench tools; then
-  echo "test.sh: call jlha or lhasa by its own name, never lha" >&2
+  echo "test.sh: call jlha or lhasa by its own name, not by the name Debian gives either" >&2
   exit 1
 fi
 
