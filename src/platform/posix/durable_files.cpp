@@ -63,8 +63,7 @@ std::string temporary_ending() {
 std::optional<TempFile> create_temp_beside(std::string_view destination, std::string_view prefix, std::string* error) {
   // Only the directory is looked up: the destination's own name (often not
   // there yet) would cost a look at the directory.
-  PathParts parts = split_path_whole(destination);
-  std::string dir_prefix = parts.drive + parts.dir;
+  std::string_view dir_prefix = directory_prefix(destination);
   std::optional<std::string> dir = dir_prefix.empty() ? std::optional<std::string>("") : host_path(dir_prefix);
   if (!dir) {
     if (error) *error = std::string(destination) + ": " + std::string(unmapped_drive_reason());
