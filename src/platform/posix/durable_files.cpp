@@ -66,7 +66,7 @@ std::optional<TempFile> create_temp_beside(std::string_view destination, std::st
   std::string_view dir_prefix = directory_prefix(destination);
   std::optional<std::string> dir = dir_prefix.empty() ? std::optional<std::string>("") : host_path(dir_prefix);
   if (!dir) {
-    if (error) *error = std::string(destination) + ": " + std::string(unmapped_drive_reason());
+    file_failure::fail(error, destination, unmapped_drive_reason());
     return std::nullopt;
   }
   // Made with the default bits for new files (those the umask leaves), as
