@@ -109,9 +109,9 @@ void tell_of_the_copys_air(std::string_view air, CraftDatState& state) {
 // The parts used lie in the first 23752 bytes, which are read at once: the
 // signature, then 7936 bytes passed over to the directory block, 3204 more
 // to the two tables.
-bool read_craft_file(DosFile& file, SuiteSettings& settings, CraftDatState& state) {
+bool read_craft_file(SuiteSettings& settings, CraftDatState& state) {
   std::string& bytes = state.bytes;
-  if (!read_file(file, craft_read_size, bytes) || bytes.size() < signature_size) return false;
+  if (bytes.size() < signature_size) return false;
   if (read_le16(bytes, 0) != craft_signature || read_le16(bytes, 2) != 0) return false;
 
   if (bytes.size() < directory_block_offset + directory_block_size) return false;
@@ -145,19 +145,22 @@ void read_craft_dat(SuiteSettings& settings, CraftDatState& state) {
   }
   settings.forum_kind = state.configured_kind;
 
-  // AIR is read for every file; the path is made again only when it changed.
-  if (state.path.empty() || !environment_holds("AIR", state.air)) {
-    state.air = get_environment("AIR");
-    state.path = craft_dat_path(state.air.value_or(""));
+  // AIR is read again whenever the environment changed; the path is made
+  // again only when AIR did.
+  if (state.path.empty() || state.air_read_in != environment_generation()) {
+    state.air_read_in = environment_generation();
+    auto air = get_environment("AIR");
+    if (state.path.empty() || air != state.air) {
+      state.air = std::move(air);
+      state.path = craft_dat_path(state.air.value_or(""));
+    }
   }
-  std::optional<DosFile> file = open_file(state.path, OpenMode::Read);
-  if (!file) {
-    tell_of_the_copys_air(state.air.value_or(""), state);
+  if (!read_file_start(state.path, craft_read_size, state.bytes)) {
+    // Only where AIR holds none: one that cannot be read is no case for it.
+    if (!normal_file_exists(state.path)) tell_of_the_copys_air(state.air.value_or(""), state);
     return;
   }
-  bool loaded = read_craft_file(*file, settings, state);
-  close_file(*file);
-  if (loaded) settings.craft_dat_loaded = 1;
+  if (read_craft_file(settings, state)) settings.craft_dat_loaded = 1;
 }
 
 void start_next_target(CraftDatState& state) { state.configured_kind_recorded = false; }

@@ -3,6 +3,7 @@
 // current file belongs to a home party or a patio.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,8 +26,10 @@ struct CraftDatState {
   // again, byte for byte, for every file of a run.
   std::string parties;
   std::unordered_map<std::string, std::size_t> party_by_name;
-  // AIR as last read, and the path of CRAFT.DAT it gives.
+  // AIR as last read (while environment_generation stays at `air_read_in`),
+  // and the path of CRAFT.DAT it gives.
   std::optional<std::string> air;
+  std::uint64_t air_read_in = 0;
   std::string path;
 };
 

@@ -80,6 +80,10 @@ std::optional<std::string> read_text_file(std::string_view path);
 // again); false when it cannot be opened or read (last_file_error says why).
 bool read_whole_file(std::string_view path, std::string& bytes);
 
+// The first `count` bytes of the file, or all when it is shorter, into
+// `bytes` (whose room is used again); false as for read_whole_file.
+bool read_file_start(std::string_view path, std::size_t count, std::string& bytes);
+
 // A normal file of that name exists: a regular file (or a link to one) whose
 // name does not begin with '.'; directories never count.
 bool normal_file_exists(std::string_view path);

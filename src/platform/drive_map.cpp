@@ -41,14 +41,18 @@ std::vector<DriveMapping> parse_mappings(const std::string& value) {
 
 std::uint64_t map_generation = 1;
 
-// Read again only when the variable's value changed: every path with a
-// drive asks for its root.
+// Read again only when the environment changed: every path with a drive
+// asks for its root. A new value makes a new generation.
 const std::vector<DriveMapping>& current_mappings() {
   static bool read = false;
+  static std::uint64_t read_in = 0;
   static std::optional<std::string> read_from;
   static std::vector<DriveMapping> mappings;
-  if (!read || !environment_holds("VELDMOR_DRIVES", read_from)) {
-    read_from = get_environment("VELDMOR_DRIVES");
+  if (read && read_in == environment_generation()) return mappings;
+  read_in = environment_generation();
+  auto value = get_environment("VELDMOR_DRIVES");
+  if (!read || value != read_from) {
+    read_from = std::move(value);
     mappings = parse_mappings(read_from.value_or(""));
     read = true;
     ++map_generation;

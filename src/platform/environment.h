@@ -1,6 +1,7 @@
 // Environment variables.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,15 @@ namespace veldmor {
 
 std::optional<std::string> get_environment(std::string_view name);
 
-// Whether the variable holds `value` (none: is unset), without copying its
-// value: for settings looked at before every file operation.
-bool environment_holds(const char* name, const std::optional<std::string>& value);
+// Sets a variable, or removes it (none); false when the system refused.
+// The program never changes its own environment; whoever does (a test)
+// does it through this, so that environment_generation tells.
+bool set_environment(std::string_view name, const std::optional<std::string>& value);
+
+// Counts the changes made through set_environment: a setting read from the
+// environment for every file (the drive map, AIR) is read again only when
+// this moved since.
+std::uint64_t environment_generation();
 
 // The separator of PATH entries on this host.
 char path_list_separator();

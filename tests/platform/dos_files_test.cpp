@@ -303,6 +303,43 @@ TEST(DosFiles, TextReadsDropEveryCarriageReturnWhereverItStands) {
   EXPECT_EQ(read_text_file(tmp / "BIG.TXT").value_or("?"), text);
 }
 
+// Whole and first-bytes reads take a regular file's bytes, in a buffer used
+// again for files of other sizes, and refuse anything else as the open does.
+TEST(DosFiles, WholeAndStartReadsTakeRegularFilesOnly) {
+  test::TempDir tmp;
+  test::make_dir(tmp / "DIR");
+  std::string big(10000, 'b');
+  big[9999] = 'e';
+  test::write_bytes(tmp / "BIG", big);
+  test::write_bytes(tmp / "SMALL", "small");
+  test::write_bytes(tmp / "EMPTY", "");
+  std::string buffer;
+  struct Case { std::string name, whole; };
+  for (const Case& c : {Case{"SMALL", "small"}, Case{"BIG", big}, Case{"SMALL", "small"}, Case{"EMPTY", ""},
+                        Case{"BIG", big}}) {
+    EXPECT_TRUE(read_whole_file(tmp / c.name, buffer)) << c.name;
+    EXPECT_EQ(buffer, c.whole) << c.name;
+  }
+  struct Start { std::string name; std::size_t count; std::string bytes; };
+  for (const Start& c : {Start{"BIG", 3, "bbb"}, Start{"SMALL", 100, "small"}, Start{"EMPTY", 4, ""},
+                         Start{"BIG", 10000, big}}) {
+    EXPECT_TRUE(read_file_start(tmp / c.name, c.count, buffer)) << c.name;
+    EXPECT_EQ(buffer, c.bytes) << c.name;
+  }
+  std::vector<std::pair<std::string, std::string>> refused = {{"DIR", "is a directory"}};
+#ifndef _WIN32
+  // A FIFO that nobody writes: neither waited for nor taken as an empty file.
+  ASSERT_EQ(::mkfifo((tmp / "FIFO").c_str(), 0644), 0);
+  refused.push_back({"FIFO", "is not a regular file"});
+#endif
+  for (const auto& [name, why] : refused) {
+    EXPECT_FALSE(read_whole_file(tmp / name, buffer)) << name;
+    EXPECT_EQ(last_file_error(), tmp / name + ": " + why);
+    EXPECT_FALSE(read_file_start(tmp / name, 8, buffer)) << name;
+    EXPECT_EQ(last_file_error(), tmp / name + ": " + why);
+  }
+}
+
 TEST(DosFiles, CurrentDirectoryInItsDosFormWhenADriveHoldsIt) {
   test::TempDir tmp;
   test::make_dir(tmp / "c/WORK/SUB");

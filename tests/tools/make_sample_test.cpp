@@ -244,9 +244,8 @@ TEST_F(SampleInstallation, QorvCfgHasEverySectionTheReaderHandles) {
 // The configuration as the suite's reader takes it, for targets that the
 // [MES_MAX] and [HPATIO] patterns tell apart.
 TEST_F(SampleInstallation, QorvCfgIsReadAsItsCommentsSay) {
-  const char* old_air = std::getenv("AIR");
-  std::optional<std::string> saved_air = old_air ? std::optional<std::string>(old_air) : std::nullopt;
-  ::setenv("AIR", "C:\\AIR", 1);
+  std::optional<std::string> saved_air = test::get_env("AIR");
+  test::set_env("AIR", "C:\\AIR");
   struct Case {
     std::string target;
     ForumKind kind;
@@ -271,7 +270,7 @@ TEST_F(SampleInstallation, QorvCfgIsReadAsItsCommentsSay) {
     EXPECT_EQ(settings.apply_count, 5);  // {RTN}, three patterns, and the blank line before [HPATIO]
     EXPECT_EQ(settings.title_class_count, 3);
   }
-  if (saved_air) ::setenv("AIR", saved_air->c_str(), 1); else ::unsetenv("AIR");
+  test::set_env("AIR", saved_air);
 }
 
 TEST(SampleGenerator, RewritesItsOwnSampleAndRefusesOtherDirectories) {

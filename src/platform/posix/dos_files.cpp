@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,49 @@ const char* refusal(const struct stat& st, bool writing) {
   return nullptr;
 }
 
+// Opens a file that must exist. It is opened first and looked at
+// afterwards, which spares a look before the open on every file of a run.
+// O_NONBLOCK keeps the open of a FIFO or a device from waiting (open_file
+// refuses such a file after its open); on a regular file it changes
+// nothing. -1 when it cannot be opened, with the failure said: a directory
+// or a read-only file the way the layer refuses it, not by the system's
+// error.
+int open_existing(const std::string& host, std::string_view path, bool writing) {
+  int fd = ::open(host.c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) return fd;
+  int open_errno = errno;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0) {
+    if (const char* why = refusal(st, writing)) {
+      fail(path, why);
+      return -1;
+    }
+  }
+  errno = open_errno;
+  fail_errno(path);
+  return -1;
+}
+
+// What a file opened by open_existing for reading is, when a read of it
+// said nothing of its kind (it failed, or found nothing): true for a
+// regular file, else false with the refusal said as open_file says it.
+bool regular_after_read(int fd, std::string_view path, int read_errno, struct stat& st) {
+  if (::fstat(fd, &st) != 0) {
+    fail_errno(path);
+    return false;
+  }
+  if (const char* why = refusal(st, false)) {
+    fail(path, why);
+    return false;
+  }
+  if (read_errno != 0) {
+    errno = read_errno;
+    fail_errno(path);
+    return false;
+  }
+  return true;
+}
+
 // open_file, also giving what fstat said of the opened file.
 std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct stat& st) {
   auto host = resolve(path);
@@ -69,25 +113,8 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
       return std::nullopt;
     }
   } else {
-    // A file that must exist is opened first and looked at afterwards, which
-    // spares a look before the open on every file of a run. O_NONBLOCK keeps
-    // the open of a FIFO or a device from waiting (such a file is refused
-    // below); on a regular file, the only kind kept open, it changes nothing.
-    fd = ::open(host->c_str(), (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      int open_errno = errno;
-      // Name a directory or a read-only file the way the layer refuses it,
-      // not by the system's error.
-      if (::stat(host->c_str(), &st) == 0) {
-        if (const char* why = refusal(st, writing)) {
-          fail(path, why);
-          return std::nullopt;
-        }
-      }
-      errno = open_errno;
-      fail_errno(path);
-      return std::nullopt;
-    }
+    fd = open_existing(*host, path, writing);
+    if (fd < 0) return std::nullopt;
   }
   DosFile file{fd, std::string(path)};
   // Look at what was opened: the name may have changed hands.
@@ -213,32 +240,79 @@ bool close_file(DosFile& file) {
 }
 
 bool read_whole_file(std::string_view path, std::string& raw) {
-  struct stat st {};
-  auto file = open_checked(path, OpenMode::Read, st);
-  if (!file) return false;
-  // Read into a buffer of the file's size and one byte more: a file that
-  // has not grown since the open comes in one read, which stops short of the
-  // extra byte at the file's end; a file that did grow is read on to its end.
-  const std::size_t size_at_open = static_cast<std::size_t>(st.st_size);
+  auto host = resolve(path);
+  if (!host) return false;
+  int fd = open_existing(*host, path, false);
+  if (fd < 0) return false;
+  // The first read goes into the room the buffer had (at least 4 KiB) and
+  // one byte more. A read that brings bytes and stops short of the room is
+  // the end of a regular file, which the file needs no look to tell (what
+  // something else, a FIFO, gave so far is all it gives). Only a read that
+  // fills the room, brings nothing or fails is followed by a look at the
+  // file (fstat): anything but a regular file is then refused as open_file
+  // refuses it, and a regular file that filled the room is read on, in a
+  // buffer of its size and one byte more, to its end.
+  constexpr std::size_t least_room = 4096;
   // Sized, not cleared: the read overwrites what it keeps.
-  raw.resize(size_at_open + 1);
+  raw.resize(std::max(raw.size(), least_room) + 1);
   std::size_t got = 0;
   bool ok = true;
-  for (;;) {
-    if (got == raw.size()) raw.resize(raw.size() + copy_chunk_bytes);
-    ssize_t n = ::read(fd_of(*file), raw.data() + got, raw.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_errno(path);
-      ok = false;
-      break;
+  ssize_t n = 0;
+  do n = ::read(fd, raw.data(), raw.size());
+  while (n < 0 && errno == EINTR);
+  if (n > 0 && static_cast<std::size_t>(n) < raw.size()) {
+    got = static_cast<std::size_t>(n);
+  } else {
+    struct stat st {};
+    if (!regular_after_read(fd, path, n < 0 ? errno : 0, st)) {
+      ::close(fd);
+      raw.clear();
+      return false;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got >= size_at_open && got < raw.size()) break;  // a short read of a regular file: its end
+    got = static_cast<std::size_t>(n);
+    if (got == raw.size()) {
+      const std::size_t size_at_open = static_cast<std::size_t>(st.st_size);
+      if (raw.size() < size_at_open + 1) raw.resize(size_at_open + 1);
+      for (;;) {
+        if (got == raw.size()) raw.resize(raw.size() + copy_chunk_bytes);
+        n = ::read(fd, raw.data() + got, raw.size() - got);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          fail_errno(path);
+          ok = false;
+          break;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got >= size_at_open && got < raw.size()) break;  // a short read of a regular file: its end
+      }
+    }
   }
   raw.resize(got);
-  close_file(*file);
+  ::close(fd);
+  return ok;
+}
+
+bool read_file_start(std::string_view path, std::size_t count, std::string& bytes) {
+  auto host = resolve(path);
+  if (!host) return false;
+  int fd = open_existing(*host, path, false);
+  if (fd < 0) return false;
+  // Sized, not cleared: the read overwrites what it keeps.
+  bytes.resize(count);
+  ssize_t n = 0;
+  do n = ::read(fd, bytes.data(), count);
+  while (n < 0 && errno == EINTR);
+  // One read: it brings the count, or stops short at a regular file's end.
+  // A read that brings nothing or fails is followed by a look at the file:
+  // an empty regular file, or something refused as open_file refuses it.
+  bool ok = true;
+  if (n <= 0 && count != 0) {
+    struct stat st {};
+    ok = regular_after_read(fd, path, n < 0 ? errno : 0, st);
+  }
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  ::close(fd);
   return ok;
 }
 

@@ -10,11 +10,17 @@ std::optional<std::string> get_environment(std::string_view name) {
   return std::string(value);
 }
 
-bool environment_holds(const char* name, const std::optional<std::string>& value) {
-  const char* now = std::getenv(name);
-  if (now == nullptr || !value) return now == nullptr && !value;
-  return *value == now;
+namespace {
+std::uint64_t changes = 0;
+}  // namespace
+
+bool set_environment(std::string_view name, const std::optional<std::string>& value) {
+  ++changes;
+  std::string n(name);
+  return (value ? ::setenv(n.c_str(), value->c_str(), 1) : ::unsetenv(n.c_str())) == 0;
 }
+
+std::uint64_t environment_generation() { return changes; }
 
 char path_list_separator() { return ':'; }
 

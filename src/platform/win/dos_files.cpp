@@ -295,6 +295,14 @@ bool read_whole_file(std::string_view path, std::string& raw) {
   return ok;
 }
 
+bool read_file_start(std::string_view path, std::size_t count, std::string& bytes) {
+  auto file = open_file(path, OpenMode::Read);
+  if (!file) return false;
+  bool ok = read_file(*file, count, bytes);
+  close_file(*file);
+  return ok;
+}
+
 bool normal_file_exists(std::string_view path) {
   auto host = host_path(path);
   if (!host) return false;

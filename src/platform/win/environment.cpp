@@ -32,9 +32,20 @@ std::optional<std::string> get_environment(std::string_view name) {
   return wide_to_cp932(value);
 }
 
-bool environment_holds(const char* name, const std::optional<std::string>& value) {
-  return get_environment(name) == value;
+namespace {
+std::uint64_t changes = 0;
+}  // namespace
+
+bool set_environment(std::string_view name, const std::optional<std::string>& value) {
+  ++changes;
+  auto wide_name = cp932_to_wide(name);
+  std::optional<std::wstring> wide_value;
+  if (value) wide_value = cp932_to_wide(*value);
+  if (!wide_name || (value && !wide_value)) return false;
+  return ::SetEnvironmentVariableW(wide_name->c_str(), wide_value ? wide_value->c_str() : nullptr) != 0;
 }
+
+std::uint64_t environment_generation() { return changes; }
 
 char path_list_separator() { return ';'; }
 

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/environment.h"
+
 extern char** environ;
 
 namespace veldmor::test {
@@ -27,8 +29,9 @@ TempDir::TempDir() {
   path = templ;
 }
 
+// Through the layer, which reads a variable again only after such a change.
 void set_env(const std::string& name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+  if (!set_environment(name, value)) throw std::runtime_error("cannot set " + name);
 }
 
 std::optional<std::string> get_env(const std::string& name) {

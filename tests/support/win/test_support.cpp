@@ -73,12 +73,9 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary directory");
 }
 
+// Through the layer, which reads a variable again only after such a change.
 void set_env(const std::string& name, const std::optional<std::string>& value) {
-  std::wstring wide_name = wide_or_throw(name);
-  std::wstring wide_value = value ? wide_or_throw(*value) : std::wstring();
-  if (!::SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr) && value) {
-    throw std::runtime_error("cannot set " + name);
-  }
+  if (!set_environment(name, value) && value) throw std::runtime_error("cannot set " + name);
 }
 
 std::optional<std::string> get_env(const std::string& name) { return get_environment(name); }
