@@ -1,6 +1,5 @@
 #include "platform/dos_files.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -244,8 +243,8 @@ bool read_whole_file(std::string_view path, std::string& raw) {
   if (!host) return false;
   int fd = open_existing(*host, path, false);
   if (fd < 0) return false;
-  // The first read goes into the room the buffer had (at least 4 KiB) and
-  // one byte more. A read that brings bytes and stops short of the room is
+  // The first read goes into the room the buffer had (the size of the file
+  // it held last, or 4 KiB when it held none) and one byte more. A read that brings bytes and stops short of the room is
   // the end of a regular file, which the file needs no look to tell (what
   // something else, a FIFO, gave so far is all it gives). Only a read that
   // fills the room, brings nothing or fails is followed by a look at the
@@ -254,7 +253,7 @@ bool read_whole_file(std::string_view path, std::string& raw) {
   // buffer of its size and one byte more, to its end.
   constexpr std::size_t least_room = 4096;
   // Sized, not cleared: the read overwrites what it keeps.
-  raw.resize(std::max(raw.size(), least_room) + 1);
+  raw.resize((raw.empty() ? least_room : raw.size()) + 1);
   std::size_t got = 0;
   bool ok = true;
   ssize_t n = 0;

@@ -389,11 +389,46 @@ bool exists_as_written(const std::string& dir, const std::string& name) {
   return ::lstat(join_host_path(dir.empty() ? "." : dir, name).c_str(), &st) == 0;
 }
 
+// The directory last looked in, by the spelling resolve_component got, its
+// key and its listing: the files of a search are looked up one after
+// another in one directory. Kept while the listings are (a listing keeps
+// its place in `listings` until forget_directory_cache).
+struct LastDirectory {
+  std::string dir, key;
+  Listing* listing = nullptr;
+};
+LastDirectory last_directory;
+
+// The exact name in a listing that was not distrusted, and whether it is a
+// link: the common case, without find_in's look for other spellings.
+const Entry* exact_entry(const Listing& listing, const std::string& name) {
+  auto it = listing.entries.find(name);
+  return it == listing.entries.end() ? nullptr : &it->second;
+}
+
 std::string resolve_component(const std::string& dir, const std::string& name, bool last) {
   if (!name.empty() && name.front() == '.') return name;
-  const std::string& key = directory_key(dir);
+  Listing* listing = nullptr;
+  const std::string* key_of_dir = nullptr;
+  if (last_directory.listing != nullptr && last_directory.dir == dir) {
+    listing = last_directory.listing;
+    key_of_dir = &last_directory.key;
+  } else {
+    key_of_dir = &directory_key(dir);
+    listing = cached_listing(*key_of_dir);
+    if (listing != nullptr) {
+      last_directory = {dir, *key_of_dir, listing};
+      key_of_dir = &last_directory.key;
+    }
+  }
+  const std::string& key = *key_of_dir;
   bool read_now = false;
-  Listing* listing = cached_listing(key);
+  if (listing != nullptr && !listing->distrusted) {
+    if (const Entry* entry = exact_entry(*listing, name)) {
+      if (last) last_no_link = entry->no_link;
+      return name;
+    }
+  }
   if (listing != nullptr && listing->distrusted && !listing->time_checked) {
     // The first look since a program ran: a directory whose time proves
     // that nothing changed is trusted again.
@@ -533,6 +568,7 @@ std::optional<std::string> host_path(std::string_view given, bool& listed_no_lin
 
 void forget_directory_cache() {
   cache_changed();
+  last_directory = {};
   listings.clear();
   resolved_spellings.clear();
   first_name_looked_up.clear();
