@@ -238,7 +238,9 @@ std::optional<Listing> read_listing(const std::string& key) {
       case DT_UNKNOWN: kind = kind_at(join_host_path(key, name)); break;
       default: break;
     }
-    add_entry(listing, name, kind, no_link);
+    // Not yet in the cache: nothing that the cache holds changes, and
+    // nothing was folded.
+    listing.entries.insert_or_assign(std::move(name), Entry{kind, no_link});
   }
   bool failed = errno != 0;
   ::closedir(dir);
