@@ -41,6 +41,7 @@ set(VELDMOR_PORTABLE_TESTS
   lzh/lzh_bomb.cpp
   lzh/lzh_fixtures.cpp
   lzh/lzh_handmade.cpp
+  lzh/lzh_header_test.cpp
   lzh/lzh_reader_test.cpp
   lzh/lzh_writer_test.cpp
   lzh/member_names_shown_test.cpp

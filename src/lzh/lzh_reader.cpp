@@ -10,6 +10,7 @@
 
 #include <lhasa.h>
 
+#include "lzh/lzh_header.h"
 #include "platform/dos_files.h"
 #include "text/escaped_text.h"
 #include "text/little_endian.h"
@@ -97,23 +98,6 @@ std::size_t source_read(Source& s, char* out, std::size_t n) {
   return done;
 }
 
-// The archive's bytes as an lhasa input stream.
-int stream_read(void* handle, void* buf, size_t buf_len) {
-  auto* s = static_cast<Source*>(handle);
-  return static_cast<int>(source_read(*s, static_cast<char*>(buf), std::min<size_t>(buf_len, INT_MAX)));
-}
-
-int stream_skip(void* handle, size_t bytes) {
-  auto* s = static_cast<Source*>(handle);
-  if (bytes > s->size - s->pos) return 0;
-  s->pos += bytes;
-  return 1;
-}
-
-void stream_close(void*) {}
-
-const LHAInputStreamType source_stream_type = {stream_read, stream_skip, stream_close};
-
 // Splits a stored name into directory and bare name. Separators are '\' and
 // '/' (outside a double-byte character) and 0xFF; the directory comes back
 // '/'-separated without a trailing '/'.
@@ -170,8 +154,8 @@ std::string_view name_before_comment(std::string_view field, LzhMember& m) {
   return field.substr(0, nul);
 }
 
-// Name, directory and times from the header's own bytes: lhasa changes the
-// case of some names, and the bytes are what an update must compare.
+// Name, directory and times from the header's own bytes, which are what an
+// update must compare.
 void read_raw_fields(std::string_view raw, int level, LzhMember& m) {
   if (level == 0 || level == 1) {
     if (raw.size() < 22) return;
@@ -352,8 +336,8 @@ std::uint16_t lzh_crc16(std::string_view bytes, std::uint16_t crc) {
 
 namespace {
 
-// A directory entry ("-lhd-") at level 0 or 1 at `at`, which lhasa does
-// not take when its name has no '/' at the end (as Unix and OS-9
+// A directory entry ("-lhd-") at level 0 or 1 at `at`, which the header
+// reader does not take when its name has no '/' at the end (as Unix and OS-9
 // archivers wrote them): the base header's checksum must hold, and a level
 // 1 header's extended headers must follow it whole.
 std::optional<LzhMember> plain_directory_entry(Source& source, std::uint64_t at) {
@@ -412,40 +396,59 @@ LzhArchive list_source(Source& source) {
   }
   std::uint64_t expected = 0;  // where the next header must start
   bool ok = true;
-  // lhasa reads the members from `expected` on; where it stops, the archive
-  // ends, or a directory entry that it does not take is passed over and it
-  // reads on from the next member.
+  // Headers are read from `expected` on, one after another (a header that
+  // is no header ends the run); where they stop, the archive ends, or a
+  // directory entry that the header reader does not take is passed over
+  // and the run begins again after it. At the start of a run the first
+  // header is looked for as the decoding library looks for it (past a
+  // self-extracting program): one found anywhere else than at `expected`
+  // makes the archive damaged.
+  auto append = [&source](std::size_t count, std::string& raw) {
+    std::size_t had = raw.size();
+    raw.resize(had + count);
+    std::size_t got = source_read(source, raw.data() + had, count);
+    raw.resize(had + got);
+    return got == count;
+  };
   while (ok) {
     source.pos = expected;
-    LHAInputStream* input = lha_input_stream_new(&source_stream_type, &source);
-    LHAReader* reader = input == nullptr ? nullptr : lha_reader_new(input);
-    if (reader == nullptr) {
-      if (input != nullptr) lha_input_stream_free(input);
-      archive.error = "out of memory";
+    auto found = find_first_lzh_header([&source](char* out, std::size_t count) {
+      return source_read(source, out, count);
+    });
+    if (source.failed) {
+      archive.error = source.error;
       return archive;
     }
-    lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
-    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-      if (source.pos < h->raw_data_len || source.pos - h->raw_data_len != expected) {
+    for (bool first = true;; first = false) {
+      std::optional<LzhHeader> h;
+      if (!first || found) {
+        source.pos = first ? expected + *found : expected;
+        h = read_lzh_header(append);
+      }
+      if (source.failed) {
+        archive.error = source.error;
+        return archive;
+      }
+      if (!h) break;
+      if (first && *found != 0) {
         archive.error = "damaged: the member at offset " + std::to_string(expected) + " is unreadable";
         ok = false;
         break;
       }
       LzhMember m;
-      m.method = std::string(h->compress_method, strnlen(h->compress_method, sizeof h->compress_method));
-      m.header_level = h->header_level;
-      m.packed_size = h->compressed_length;
-      m.original_size = h->length;
+      m.method = h->method;
+      m.header_level = h->level;
+      m.packed_size = h->packed_size;
+      m.original_size = h->original_size;
       m.crc = h->crc;
       // The OS byte as the header holds it (level 0: the first byte of an
       // extended area after the CRC, where there is one).
-      std::size_t os_at = m.header_level >= 2 ? 23 : 24 + (h->raw_data_len > 21 ? h->raw_data[21] : 0u);
-      if (os_at < h->raw_data_len) m.os_id = static_cast<char>(h->raw_data[os_at]);
+      std::size_t os_at = m.header_level >= 2 ? 23 : 24 + static_cast<unsigned char>(h->raw[21]);
+      if (os_at < h->raw.size()) m.os_id = h->raw[os_at];
       m.is_directory = is_directory_method(m.method);
       m.header_offset = expected;
-      m.header_size = h->raw_data_len;
-      std::string_view raw(reinterpret_cast<const char*>(h->raw_data), h->raw_data_len);
-      read_raw_fields(raw, m.header_level, m);
+      m.header_size = h->raw.size();
+      read_raw_fields(h->raw, m.header_level, m);
       name_directory_entry(m);
       std::uint64_t data_at = m.header_offset + m.header_size;
       if (m.packed_size > source.size - data_at) {
@@ -457,16 +460,10 @@ LzhArchive list_source(Source& source) {
       expected = data_at + m.packed_size;
       archive.members.push_back(std::move(m));
     }
-    lha_reader_free(reader);
-    lha_input_stream_free(input);
-    if (source.failed) {
-      archive.error = source.error;
-      return archive;
-    }
     if (!ok) break;
     // The end mark, or the end of the archive right after a member's data
     // (a cut inside a member shows as its header or data cut short), or a
-    // directory entry that lhasa does not take.
+    // directory entry that the header reader does not take.
     if (expected == source.size) {
       archive.end_offset = expected;
       break;

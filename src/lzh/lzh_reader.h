@@ -67,7 +67,7 @@ struct LzhArchive {
 // the end of the bytes; an archive that does not begin with a member, a
 // damaged header, or a member cut short (header or data) is not ok.
 // Directory entries are listed (is_directory), also those of level 0 and 1
-// that lhasa does not take (no '/' after the name).
+// that the header reader does not take (no '/' after the name).
 LzhArchive list_lzh_archive(std::string_view bytes);
 
 // An archive file open for reading and listed. Its members are decoded from

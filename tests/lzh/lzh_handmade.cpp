@@ -47,8 +47,10 @@ std::string hand_member(const HandMember& m) {
   auto size = static_cast<std::uint32_t>(m.data.size());
   std::uint16_t crc = lzh_crc16(m.data);
   std::vector<std::pair<char, std::string>> exts;
+  if (m.header_crc) exts.push_back({'\x00', std::string(2, '\0')});
   if (m.level >= 2) exts.push_back({'\x01', m.name});
   if (!m.directory.empty()) exts.push_back({'\x02', m.directory});
+  exts.insert(exts.end(), m.extensions.begin(), m.extensions.end());
   std::string h;
   if (m.level <= 1) {
     std::string chain = m.level == 1 ? extension_chain(exts, 2) : std::string();
@@ -73,6 +75,8 @@ std::string hand_member(const HandMember& m) {
     for (std::size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
     h[1] = static_cast<char>(sum & 0xFF);
     h += chain;
+    // The common header comes first in the chain, right after the base.
+    if (m.header_crc) set16(h, h.size() - chain.size() + 1, lzh_crc16(h));
   } else {
     int size_bytes = m.level == 2 ? 2 : 4;
     h += std::string(2, '\0');  // level 2: the header's size; level 3: the word size, 4
@@ -94,6 +98,7 @@ std::string hand_member(const HandMember& m) {
       set16(h, 0, 4);
       set32(h, 24, static_cast<std::uint32_t>(h.size()));
     }
+    if (m.header_crc) set16(h, m.level == 2 ? 27 : 33, lzh_crc16(h));
   }
   return h + m.data;
 }
