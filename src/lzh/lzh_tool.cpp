@@ -583,7 +583,7 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
       undo_extraction(files);
       return report(lzh_exit_file, error + "; nothing is extracted");
     }
-    if (!rename_file_new(f.temp, f.destination)) {
+    if (!rename_file_new(f.temp, f.destination, true)) {
       error = file_error_as(f.shown, f.destination, f.temp);
       undo_extraction(files);
       return report(lzh_exit_file, error + " (it could not be put in place); nothing is extracted");
@@ -616,7 +616,8 @@ bool names_file_of(std::string_view other, const FileStamp& stamp, std::string_v
 // backup that a round trip keeps beside its target while the pack runs,
 // which is there to keep the content from before.
 std::string other_names_problem(const std::string& given, const std::string& file, const FileStamp& stamp) {
-  auto names = name_count(file);
+  // The look that made the stamp counted the names where the host tells.
+  auto names = stamp.names != 0 ? std::optional<std::uint64_t>(stamp.names) : name_count(file);
   if (!names) return last_file_error();
   if (*names <= 1) return "";
   std::uint64_t allowed = 1;
@@ -762,11 +763,9 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
   std::optional<std::uint32_t> bits;
   FileStamp stamp = stat_file(archive_path);
   if (stamp.exists) {
-    // Its permission bits say whether it may be written, and the new
-    // archive gets them.
-    std::string error;
-    bits = permission_bits(archive_path, &error);
-    if (!bits) return report(lzh_exit_file, error);
+    // Its permission bits (from the same look) say whether it may be
+    // written, and the new archive gets them.
+    bits = stamp.bits;
     if ((*bits & owner_write_bit) == 0) return report(lzh_exit_file, archive_given + ": file is read-only");
     if (std::string problem = other_names_problem(archive_given, archive_path, stamp); !problem.empty()) {
       return report(lzh_exit_file, problem);
@@ -869,7 +868,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     }
   }
   if (!close_lzh_archive(*check)) return fail_with_temp(lzh_exit_file, file_error_as(archive_given, temp->path));
-  if (!rename_file(temp->path, archive_path)) {
+  if (!rename_file(temp->path, archive_path, true)) {
     return fail_with_temp(lzh_exit_file, archive_given + ": could not be replaced (" + last_file_error() + ")");
   }
   if (!sync_directory_of(archive_path, &error)) return report(lzh_exit_file, error);
