@@ -1,9 +1,8 @@
 #include "lzh/lzh_header.h"
 
 #include <cstring>
-#include <vector>
 
-#include "lzh/lzh_reader.h"
+#include "lzh/lzh_crc.h"
 #include "text/little_endian.h"
 
 namespace veldmor {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lzh/lzh_crc.h"
 #include "platform/dos_files.h"
 
 namespace veldmor {
@@ -47,9 +48,6 @@ std::string lzh_member_path(const LzhMember& member);
 
 // True when the bytes (the start of a file) begin with an LZH member header.
 bool looks_like_lzh(std::string_view first_bytes);
-
-// The CRC-16 of LZH archives (reflected polynomial 0xA001, start 0).
-std::uint16_t lzh_crc16(std::string_view bytes, std::uint16_t crc = 0);
 
 struct LzhArchive {
   bool ok = false;
