@@ -356,12 +356,55 @@ void write_block(BitWriter& w, const Code* codes, std::size_t count, const Block
   }
 }
 
+// A match finder's tables, kept from one coding to the next: a file of a
+// few hundred bytes (an index file) sets a few hundred of the head table's
+// 32,768 entries, and a new table filled for each such file would cost
+// more than its coding. The buckets set are listed and put back to -1 when
+// the table is taken again (also after a coding that stopped half-way).
+// The table of links (a chain's or a tree's) needs no clearing: a search
+// reads the links only of positions this coding inserted, which it wrote.
+struct FinderTables {
+  std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
+  std::vector<std::int32_t> links;
+  std::vector<std::uint32_t> set;  // buckets set since the table was clear
+  bool all_set = false;            // more than the list holds: clear them all
+};
+
+// The tables of finder `which` (the lazy parse's or the tree's), cleared,
+// with `link_count` links.
+FinderTables& clear_tables(int which, std::size_t link_count) {
+  static thread_local FinderTables tables[2];
+  FinderTables& t = tables[which];
+  if (t.all_set) {
+    std::fill(t.head.begin(), t.head.end(), -1);
+  } else {
+    for (std::uint32_t h : t.set) t.head[h] = -1;
+  }
+  t.set.clear();
+  t.all_set = false;
+  if (t.links.size() != link_count) t.links.assign(link_count, -1);
+  return t;
+}
+
+// Sets bucket h of the head table to `position`, listing it when it was clear.
+inline void set_head(FinderTables& t, std::uint32_t h, std::int32_t position) {
+  if (t.head[h] < 0 && !t.all_set) {
+    if (t.set.size() < t.head.size()) {
+      t.set.push_back(h);
+    } else {
+      t.all_set = true;
+    }
+  }
+  t.head[h] = position;
+}
+
 // The match finder: hash chains over the last window of positions.
 struct MatchFinder {
   std::string_view data;
   int max_chain;
-  std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
-  std::vector<std::int32_t> prev = std::vector<std::int32_t>(chain_mask + 1, -1);
+  FinderTables& tables = clear_tables(0, chain_mask + 1);
+  std::vector<std::int32_t>& head = tables.head;
+  std::vector<std::int32_t>& prev = tables.links;
 
   std::uint32_t hash(std::size_t i) const {
     std::uint32_t v = static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8 |
@@ -372,7 +415,7 @@ struct MatchFinder {
     if (i + min_match > data.size()) return;
     std::uint32_t h = hash(i);
     prev[i & chain_mask] = head[h];
-    head[h] = static_cast<std::int32_t>(i);
+    set_head(tables, h, static_cast<std::int32_t>(i));
   }
   // The longest match at i (the nearest of equal length); length 0 if none.
   int find(std::size_t i, int& dist) const {
@@ -420,8 +463,9 @@ struct MatchList {
 struct TreeFinder {
   std::string_view data;
   int cut = priced_depth;
-  std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << hash_bits, -1);
-  std::vector<std::int32_t> son = std::vector<std::int32_t>(2 * (tree_mask + 1), -1);
+  FinderTables& tables = clear_tables(1, 2 * (tree_mask + 1));
+  std::vector<std::int32_t>& head = tables.head;
+  std::vector<std::int32_t>& son = tables.links;
 
   std::uint32_t hash(std::size_t i) const {
     std::uint32_t v = static_cast<unsigned char>(data[i]) | static_cast<unsigned char>(data[i + 1]) << 8 |
@@ -432,6 +476,7 @@ struct TreeFinder {
   // that many, one gone is no position. `drop` is a multiple of the slots,
   // so that each position keeps its slot.
   void shift(std::size_t drop) {
+    if (drop == 0) return;
     auto moved = [drop](std::int32_t& p) { p = p >= static_cast<std::int32_t>(drop) ? p - static_cast<std::int32_t>(drop) : -1; };
     for (auto& p : head) moved(p);
     for (auto& p : son) moved(p);
@@ -444,7 +489,7 @@ struct TreeFinder {
     if (limit < static_cast<std::size_t>(min_match)) return;
     std::uint32_t h = hash(i);
     std::int32_t match = head[h];
-    head[h] = static_cast<std::int32_t>(i);
+    set_head(tables, h, static_cast<std::int32_t>(i));
     std::int32_t* less = &son[(i & tree_mask) << 1];       // where the next smaller position goes
     std::int32_t* greater = &son[((i & tree_mask) << 1) + 1];
     std::size_t less_len = 0, greater_len = 0;
