@@ -13,6 +13,7 @@
 #include "lzh/lzh_reader.h"
 #include "platform/durable_files.h"
 #include "platform/fault_hook.h"
+#include "platform/held_file_bytes.h"
 
 namespace veldmor {
 
@@ -60,6 +61,18 @@ PackJob plan_pack(const SuiteSettings& settings, std::string_view path) {
   job.backup = backup_path(path);
   job.target = std::string(path);
   return job;
+}
+
+void read_meant_through(PackJob& job, DosFile& stream) {
+  if (!job.inside) return;
+  std::optional<FileStamp> look = look_at_open_file(stream);
+  if (!look || look->size > held_target_limit) return;
+  std::string bytes;
+  if (!read_file_at(stream, 0, static_cast<std::size_t>(look->size), bytes) || bytes.size() != look->size) return;
+  constexpr std::uint32_t owner_write_bit = 0200;
+  job.meant_writable = look->regular && (look->bits & owner_write_bit) != 0;
+  job.meant = std::move(bytes);
+  job.meant_look = look;
 }
 
 ArchiveBackup back_up_archive(const PackJob& job, std::string_view path) {
@@ -141,8 +154,13 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed) {
   // for the checks below.
   std::optional<std::string> now;
   bool now_read = false;
+  // Our own archiver holds what it read back of the archive it wrote: while
+  // the look just taken shows that file, those are its bytes.
   auto now_bytes = [&]() -> const std::optional<std::string>& {
-    if (!now_read && after.size <= held_target_limit) now = read_whole_file(archive);
+    if (!now_read && after.size <= held_target_limit) {
+      const std::string* held = held_file_bytes(after);
+      now = held != nullptr ? std::optional<std::string>(*held) : read_whole_file(archive);
+    }
     now_read = true;
     return now;
   };

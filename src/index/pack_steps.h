@@ -35,9 +35,20 @@ struct PackJob {
   // `meant_in` after the pack.
   std::optional<std::string> meant;
   bool meant_writable = false;  // that read showed a file its owner may write
+  // The look at the working copy that went with that read, when it was
+  // read through the editor's stream: its bytes are held by it once the
+  // stream is closed, for our own archiver to take.
+  std::optional<FileStamp> meant_look;
 };
 
 PackJob plan_pack(const SuiteSettings& settings, std::string_view path);
+
+// For our own archiver inside, which only reads the working copy: what it
+// is to store, read through the editor's stream on the working copy before
+// that closes (nothing else writes it after), with the stream's look at the
+// file. Nothing is read for another archiver, or where the look or the read
+// fails (then it is read from the file after the close, as before).
+void read_meant_through(PackJob& job, DosFile& stream);
 
 // The file at the archive path kept under the backup name.
 struct ArchiveBackup {

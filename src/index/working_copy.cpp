@@ -10,6 +10,7 @@
 #include "index/working_copy_making.h"
 #include "lzh/lzh_reader.h"
 #include "platform/fault_hook.h"
+#include "platform/held_file_bytes.h"
 #include "platform/signals.h"
 
 namespace veldmor {
@@ -63,12 +64,14 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
 // before is always in a file on the disk (the target or its backup), and
 // the edit in the working copy or the copy kept for the pack, until the
 // pack is shown to have stored it.
-bool close_archived(const SuiteSettings& settings, std::string_view path, HeaderChange change) {
+bool close_archived(const SuiteSettings& settings, std::string_view path, HeaderChange change, PackJob job) {
   std::string work = working_copy_path(settings);
-  PackJob job = plan_pack(settings, path);
   // Our own archiver inside only reads the working copy: what it is meant
-  // to store is read before it runs, and the read shows the file is there.
-  if (job.inside) job.meant = read_own_file(work, job.meant_writable);
+  // to store is read before it runs (through the editor's stream, or else
+  // here), and the read shows the file is there. Read through the stream,
+  // it is held for the archiver by the look at the closed file.
+  if (job.inside && !job.meant) job.meant = read_own_file(work, job.meant_writable);
+  if (job.meant && job.meant_look) hold_file_bytes(*job.meant_look, *job.meant);
   if (!job.meant && !normal_file_exists(work)) {
     message("the working copy " + work + " is missing; " + std::string(path) + " was not packed" +
             (change == HeaderChange::None ? "; nothing was changed: it keeps its content" : ""));
@@ -144,20 +147,26 @@ std::optional<DosFile> open_index_file(const SuiteSettings& settings, std::strin
 }
 
 bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::string_view path, HeaderChange change) {
+  const bool archived = archived_form(settings);
+  std::string real = archived ? real_target(path).value_or(std::string(path)) : std::string();
+  PackJob job;
+  if (archived) {
+    job = plan_pack(settings, real);
+    if (stream != nullptr) read_meant_through(job, *stream);
+  }
   bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {
     message("cannot close " + last_file_error());
     closed = false;
   }
   fault_point("edited");
-  if (!archived_form(settings)) return closed;
+  if (!archived) return closed;
   working_copy_made() = {};
-  std::string real = real_target(path).value_or(std::string(path));
   if (!closed) {
     return keep_edit(settings, real, "the working copy could not be closed cleanly, so it was not packed", real,
                      change);
   }
-  return close_archived(settings, real, change);
+  return close_archived(settings, real, change, std::move(job));
 }
 
 }  // namespace veldmor

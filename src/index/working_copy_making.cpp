@@ -15,6 +15,7 @@
 #include "platform/command.h"
 #include "platform/dos_files.h"
 #include "platform/durable_files.h"
+#include "platform/held_file_bytes.h"
 #include "text/escaped_text.h"
 #include "text/sjis.h"
 
@@ -40,31 +41,41 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
   held_target() = {};
   // The pack puts a new file at the path: another name of the old file
   // would go on showing the content from before.
-  std::optional<FileStamp> look = look_at_file(path);
-  if (!look) {
-    message("cannot look at " + last_file_error());
-    return result;
-  }
-  if (look->names > 1) {
-    message(std::string(path) + " is skipped: the file has " + std::to_string(look->names) +
+  auto other_names = [&](const FileStamp& look) {
+    if (look.names <= 1) return false;
+    message(std::string(path) + " is skipped: the file has " + std::to_string(look.names) +
             " names (hard links), and the pack, which replaces it with a new file, would give the new content"
             " to this one alone");
-    return result;
-  }
+    return true;
+  };
 
   // The header is read through the open for writing that the pack needs;
   // only where that open fails is the file opened for reading, so that the
-  // messages below say what keeps it from being worked on. A small file is
-  // read whole, and held for the steps that read it again.
-  auto target = open_file(path, OpenMode::ReadWrite);
+  // messages below say what keeps it from being worked on. The open's own
+  // look at the file tells its names. A small file is read whole, and held
+  // for the steps that read it again.
+  FileStamp look;
+  auto target = open_file(path, OpenMode::ReadWrite, look);
   const bool writable = target.has_value();
-  if (!target) target = open_file(path, OpenMode::Read);
+  if (!target) target = open_file(path, OpenMode::Read, look);
   if (!target) {
-    message(last_file_error());
-    result.inaccessible = true;
+    // A file that cannot be opened is said as one that cannot be looked
+    // at, or as one with other names, where it is that.
+    std::string open_error = last_file_error();
+    std::optional<FileStamp> looked = look_at_file(path);
+    if (!looked) {
+      message("cannot look at " + last_file_error());
+    } else if (!other_names(*looked)) {
+      message(open_error);
+      result.inaccessible = true;
+    }
     return result;
   }
-  const bool whole = target->size <= held_target_limit && target->size == look->size;
+  if (other_names(look)) {
+    close_file(*target);  // only read
+    return result;
+  }
+  const bool whole = target->size <= held_target_limit;
   std::string bytes;
   bool read_ok = whole ? read_rest_of_open_file(*target, bytes) : read_file(*target, index_header_size, bytes);
   close_file(*target);
@@ -73,7 +84,10 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
     return result;
   }
   std::string first = bytes.substr(0, index_header_size);
-  held_target() = {std::string(path), *look, std::move(bytes), whole, outside_runs()};
+  // Held for our own archiver too, which reads the archive to unpack and
+  // to update it.
+  if (whole) hold_file_bytes(look, bytes);
+  held_target() = {std::string(path), look, std::move(bytes), whole, outside_runs()};
   // The pack replaces the target through names beside it. Asked first, so
   // that a directory where nothing may be written (a read-only file system,
   // which refuses the target for writing too) is a file the run could not

@@ -16,6 +16,7 @@
 #include "platform/dos_search.h"
 #include "platform/drive_map.h"
 #include "platform/durable_files.h"
+#include "platform/held_file_bytes.h"
 #include "platform/host_path.h"
 #include "platform/program_arguments.h"
 #include "text/escaped_text.h"
@@ -220,6 +221,44 @@ std::optional<LzhArchiveFile> open_listed(const std::string& path, int& code) {
     return std::nullopt;
   }
   return archive;
+}
+
+// The archive at `path` from the bytes the program holds of its file, while
+// `now`, a look just taken, shows that file as they were read from it: its
+// buffer holds every byte, so that it is listed and decoded from memory and
+// the file is never read. None when nothing is held of it; a damaged
+// archive is said as open_listed says it (`code` set).
+std::optional<LzhArchiveFile> held_archive(const std::string& path, const FileStamp& now, int& code) {
+  const std::string* bytes = veldmor::held_file_bytes(now);
+  if (bytes == nullptr) return std::nullopt;
+  LzhArchiveFile archive;
+  archive.file.name = path;
+  archive.size = bytes->size();
+  archive.listed = list_lzh_archive(*bytes);
+  archive.buffer = *bytes;
+  archive.buffer_at = 0;
+  archive.file_at = archive.size;
+  if (!archive.listed.ok) {
+    code = report(lzh_exit_damaged, path + ": " + archive.listed.error);
+    return std::nullopt;
+  }
+  return archive;
+}
+
+// open_listed for an archive looked at just before (`now`): from the bytes
+// held of it where there are.
+std::optional<LzhArchiveFile> open_listed(const std::string& path, const FileStamp& now, int& code) {
+  code = 0;
+  auto held = held_archive(path, now, code);
+  if (held || code != 0) return held;
+  return open_listed(path, code);
+}
+
+// The archive's bytes, all of them, when its file's buffer holds them (a
+// small archive read back whole).
+const std::string* all_bytes_of(const LzhArchiveFile& archive) {
+  bool whole = archive.buffer_at == 0 && archive.buffer.size() == archive.size;
+  return whole ? &archive.buffer : nullptr;
 }
 
 // The exit code of a member that did not decode.
@@ -504,7 +543,10 @@ int extract_command(const std::string& archive_path, const std::string& dir, boo
     }
   }
   int code = 0;
-  auto opened = open_listed(archive_path, code);
+  // Held bytes of the archive are taken after a look at its file, which
+  // costs less than its read.
+  auto opened = holds_file_bytes() ? open_listed(archive_path, stat_file(archive_path), code)
+                                   : open_listed(archive_path, code);
   if (!opened) return code;
   // Only read: nothing is lost if the close fails.
   bool open = true;
@@ -725,6 +767,22 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
       return true;
     }
   }
+  // Bytes the program holds of the file, while a look shows it unchanged
+  // since they were read, are stored without opening it.
+  if (!timed && holds_file_bytes()) {
+    FileStamp now = stat_file(f.source_path);
+    const std::string* held = veldmor::held_file_bytes(now);
+    if (held != nullptr && now.size <= held_file_bytes && now.size <= room) {
+      constexpr std::int64_t ns_per_second = 1000000000;
+      std::int64_t seconds = now.mtime_ns / ns_per_second;
+      if (now.mtime_ns % ns_per_second < 0) --seconds;
+      take_time(seconds);
+      f.data = *held;
+      room -= now.size;
+      f.source_path.clear();
+      return true;
+    }
+  }
   auto file = open_file(f.source_path, OpenMode::Read);
   if (!file) {
     code = report(lzh_exit_file, last_file_error());
@@ -771,7 +829,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
       return report(lzh_exit_file, problem);
     }
     int code = 0;
-    old = open_listed(archive_path, code);
+    old = open_listed(archive_path, stamp, code);
     if (!old) return code;
   }
   auto report_closing = [&](int code, const std::string& message) {
@@ -867,11 +925,21 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
       return fail_checked(lzh_exit_file, archive_given + ": " + escape_listing_field(f->name) + " does not read back as stored");
     }
   }
+  // What was read back, when it was read whole, is held for the caller
+  // that checks the new archive next (the round trip), by the look at the
+  // file that holds it: nothing writes it after this.
+  std::optional<FileStamp> written_look;
+  std::string read_back;
+  if (const std::string* all = all_bytes_of(*check)) {
+    written_look = look_at_open_file(check->file);
+    if (written_look) read_back = *all;
+  }
   if (!close_lzh_archive(*check)) return fail_with_temp(lzh_exit_file, file_error_as(archive_given, temp->path));
   if (!rename_file(temp->path, archive_path, true)) {
     return fail_with_temp(lzh_exit_file, archive_given + ": could not be replaced (" + last_file_error() + ")");
   }
   if (!sync_directory_of(archive_path, &error)) return report(lzh_exit_file, error);
+  if (written_look) hold_file_bytes(*written_look, std::move(read_back));
   return lzh_exit_ok;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/environment.h"
+#include "platform/held_file_bytes.h"
 #include "platform/host_path.h"
 #include "text/program_message.h"
 #include "text/sjis.h"
@@ -114,7 +115,10 @@ int run_command(const std::vector<CommandWord>& words) {
     report_command(line, "cannot run \"" + program_word + "\": no such program on PATH");
     return command_not_run_status;
   }
-  return run_program(plan, line, *program);
+  int status = run_program(plan, line, *program);
+  // The program may have changed any file, also in place.
+  forget_all_held_file_bytes();
+  return status;
 }
 
 }  // namespace veldmor

@@ -169,6 +169,14 @@ FileStamp stat_file(std::string_view path);
 // both hosts.
 std::optional<FileStamp> look_at_file(std::string_view path);
 
+// open_file, also giving the look at the file opened (as look_at_file gives
+// it, from the open's own look: no call more).
+std::optional<DosFile> open_file(std::string_view path, OpenMode mode, FileStamp& look);
+
+// The look at a file that is open, as look_at_file gives it; none when it
+// cannot be had (last_file_error says why).
+std::optional<FileStamp> look_at_open_file(DosFile& file);
+
 // Sets the file's modification time (`mtime_ns` as in FileStamp).
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns);
 

@@ -11,6 +11,7 @@
 #include "platform/drive_map.h"
 #include "platform/file_failure.h"
 #include "platform/fault_hook.h"
+#include "platform/held_file_bytes.h"
 #include "platform/host_path.h"
 
 namespace veldmor {
@@ -145,9 +146,25 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
 
 }  // namespace
 
+namespace {
+
+FileStamp stamp_of(const struct stat& st);
+
+}  // namespace
+
 std::optional<DosFile> open_file(std::string_view path, OpenMode mode) {
+  FileStamp look;
+  return open_file(path, mode, look);
+}
+
+std::optional<DosFile> open_file(std::string_view path, OpenMode mode, FileStamp& look) {
   struct stat st {};
-  return open_checked(path, mode, st);
+  auto file = open_checked(path, mode, st);
+  if (!file) return file;
+  look = stamp_of(st);
+  // What is held of a file opened for writing may no longer be its bytes.
+  if (mode != OpenMode::Read) forget_held_file_bytes(look.device, look.inode);
+  return file;
 }
 
 namespace {
@@ -639,6 +656,15 @@ std::optional<FileStamp> look_at_file(std::string_view path) {
   auto st = stat_of(path);
   if (!st) return std::nullopt;
   return stamp_of(*st);
+}
+
+std::optional<FileStamp> look_at_open_file(DosFile& file) {
+  struct stat st {};
+  if (::fstat(fd_of(file), &st) != 0) {
+    fail_errno(file.name);
+    return std::nullopt;
+  }
+  return stamp_of(st);
 }
 
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {

@@ -598,14 +598,42 @@ FileStamp stat_file(std::string_view path) {
   return stamp;
 }
 
-std::optional<FileStamp> look_at_file(std::string_view path) {
-  auto found = file_information(path);
-  if (!found) return std::nullopt;
-  const BY_HANDLE_FILE_INFORMATION& info = *found;
+namespace {
+
+FileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& info) {
   FileStamp stamp;
   stamp_from(stamp, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime, info.dwFileAttributes);
   stamp.names = static_cast<std::uint64_t>(info.nNumberOfLinks);
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> look_at_file(std::string_view path) {
+  auto found = file_information(path);
+  if (!found) return std::nullopt;
+  return stamp_of(*found);
+}
+
+std::optional<FileStamp> look_at_open_file(DosFile& file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle_of(file), &info)) {
+    fail_last(file.name);
+    return std::nullopt;
+  }
+  return stamp_of(info);
+}
+
+std::optional<DosFile> open_file(std::string_view path, OpenMode mode, FileStamp& look) {
+  auto file = open_file(path, mode);
+  if (!file) return file;
+  auto looked = look_at_open_file(*file);
+  if (!looked) {
+    close_file(*file);  // only opened
+    return std::nullopt;
+  }
+  look = *looked;
+  return file;
 }
 
 bool set_modification_time(std::string_view path, std::int64_t mtime_ns) {
