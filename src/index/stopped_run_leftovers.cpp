@@ -11,6 +11,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "platform/durable_files.h"
+#include "platform/host_path.h"
+#include "text/sjis.h"
 
 namespace veldmor {
 
@@ -93,6 +95,21 @@ void tidy_directory(std::string_view dir_prefix) {
   }
 }
 
+// The work directory's listing as the file layer holds it, proven current
+// (where it keeps listings, by a look at the directory's time), names no
+// working copy (its name in any case, as a look at it would find one) and
+// no copy kept for a pack.
+bool work_directory_lists_neither(const SuiteSettings& settings) {
+  auto dir = host_path(settings.work_dir);
+  if (!dir) return false;
+  auto entries = list_host_directory(*dir);
+  if (!entries) return false;
+  for (const DirectoryEntry& entry : *entries) {
+    if (equals_ascii_nocase(entry.name, working_copy_name) || entry.name == keep_name) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SetAsideResult set_aside_file(const SuiteSettings& settings, std::string_view from) {
@@ -147,7 +164,12 @@ bool settle_left_backup(std::string_view path) {
 SetAsideResult set_aside_working_copy(const SuiteSettings& settings) {
   std::string work = working_copy_path(settings);
   SetAsideResult result;
-  // Nothing there, as on every file of a run that goes well: one look.
+  // Nothing there, as on every file of a run that goes well: the work
+  // directory's listing, proven current, shows neither name.
+  if (work_directory_lists_neither(settings)) {
+    working_copy_made() = {};
+    return result;
+  }
   FileStamp stamp = stat_file(work);
   const bool there = stamp.exists && normal_file_exists(work);
   if (there && stamp.size == 0) {

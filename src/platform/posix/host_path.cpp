@@ -81,6 +81,14 @@ struct Listing {
   // look that finds nothing does not read it again: a run that makes many
   // files in one directory would otherwise read it once for each.
   std::int64_t own_change_mtime_ns = 0;
+  // The program has changed the directory since the listing was read; and
+  // a look after such a change would have been answered by the directory's
+  // time after it (kept when the listing is read again). Until then, an own
+  // change is noted without a look at that time: the listing stays right
+  // for the names it holds, and the first look that needs it proven reads
+  // it again.
+  bool own_changed = false;
+  bool time_wanted = false;
 };
 
 std::int64_t nanoseconds(const struct timespec& t) {
@@ -373,6 +381,8 @@ Listing* current_listing(const std::string& key) {
   }
   auto resolved = resolved_directory(key);
   if (!resolved) return listing;
+  // Here the time after the program's own last change would prove it.
+  if (!listing->distrusted && listing->own_changed) listing->time_wanted = true;
   if (!listing->distrusted && listing->own_change_mtime_ns != 0 && now && *now == listing->own_change_mtime_ns) {
     return listing;
   }
@@ -380,7 +390,9 @@ Listing* current_listing(const std::string& key) {
   auto fresh = read_listing(*resolved);
   if (fresh) {
     cache_changed();
+    bool time_wanted = listing->time_wanted;
     *listing = std::move(*fresh);
+    listing->time_wanted = time_wanted;
   }
   return listing;
 }
@@ -629,9 +641,15 @@ std::pair<Listing*, std::string> listing_of_parent(std::string_view host) {
 }
 
 // After the program's own change, noted in the listing: the directory's
-// time now (when the listing was current before the change).
+// time now (when the listing was current before the change), where a look
+// has needed it; else no time, so that nothing is proven by one from before.
 void note_own_change(Listing& listing, std::string_view host) {
   if (listing.distrusted) return;
+  listing.own_changed = true;
+  if (!listing.time_wanted) {
+    listing.own_change_mtime_ns = 0;
+    return;
+  }
   auto resolved = resolved_directory(directory_key(split_host_path(host).dir));
   struct stat st {};
   if (!resolved || ::stat(resolved->c_str(), &st) != 0) {
