@@ -54,6 +54,7 @@ set(VELDMOR_PORTABLE_TESTS
   platform/dir_lock_test.cpp
   platform/dos_device_name_test.cpp
   platform/dos_files_test.cpp
+  platform/held_file_bytes_test.cpp
   platform/dos_path_test.cpp
   platform/dos_search_test.cpp
   platform/dos_wildcard_test.cpp

@@ -94,6 +94,22 @@ TEST(HostPath, CacheFollowsTheProgramsOwnChangesAndLooksAgainWhenANameIsMissing)
   ::unlink(link.c_str());
 }
 
+// An own change in a directory where no look has yet needed the time after
+// one is noted without that time: the listing then proves nothing, and a
+// name missing from it is looked for on the disk.
+TEST(HostPath, AnOwnChangeNotedWithoutTheDirectorysTimeLeavesAMissToTheDisk) {
+  test::TempDir tmp;
+  test::write_bytes(tmp / "old.idx", "old");
+  ScopedEnv drives("VELDMOR_DRIVES", "C=" + tmp.path);
+  ASSERT_EQ(find_normal_files("C:*.IDX").names, std::vector<std::string>{"old.idx"});
+  auto created = open_file("C:\\new.idx", OpenMode::Create);
+  ASSERT_TRUE(created.has_value());
+  ASSERT_TRUE(close_file(*created));
+  test::write_bytes(tmp / "other.idx", "x");  // behind the layer's back
+  EXPECT_EQ(host_path("C:\\OTHER.IDX"), tmp / "other.idx");
+  EXPECT_EQ(host_path("C:\\NEW.IDX"), tmp / "new.idx");
+}
+
 // After a program has run, the cache is kept but not trusted: a name that
 // is there as written is taken, and anything else looks at the disk, so
 // that what the program created, renamed or removed is seen. Names
