@@ -63,13 +63,21 @@ PackJob plan_pack(const SuiteSettings& settings, std::string_view path) {
   return job;
 }
 
-void read_meant_through(PackJob& job, DosFile& stream) {
+void read_meant_through(PackJob& job, DosFile& stream, HeaderChange change) {
   if (!job.inside) return;
+  constexpr std::uint32_t owner_write_bit = 0200;
+  const std::optional<std::string>& made = unpacked_content();
+  const std::optional<FileStamp>& made_look = unpacked_look();
+  if (change == HeaderChange::None && made && made_look && made_look->size == made->size()) {
+    job.meant_writable = made_look->regular && (made_look->bits & owner_write_bit) != 0;
+    job.meant = *made;
+    job.meant_look = made_look;
+    return;
+  }
   std::optional<FileStamp> look = look_at_open_file(stream);
   if (!look || look->size > held_target_limit) return;
   std::string bytes;
   if (!read_file_at(stream, 0, static_cast<std::size_t>(look->size), bytes) || bytes.size() != look->size) return;
-  constexpr std::uint32_t owner_write_bit = 0200;
   job.meant_writable = look->regular && (look->bits & owner_write_bit) != 0;
   job.meant = std::move(bytes);
   job.meant_look = look;

@@ -46,9 +46,11 @@ PackJob plan_pack(const SuiteSettings& settings, std::string_view path);
 // For our own archiver inside, which only reads the working copy: what it
 // is to store, read through the editor's stream on the working copy before
 // that closes (nothing else writes it after), with the stream's look at the
-// file. Nothing is read for another archiver, or where the look or the read
+// file. Where the editor wrote nothing through the stream, that is what the
+// unpack made and the open of the stream looked at, as the run holds them.
+// Nothing is read for another archiver, or where the look or the read
 // fails (then it is read from the file after the close, as before).
-void read_meant_through(PackJob& job, DosFile& stream);
+void read_meant_through(PackJob& job, DosFile& stream, HeaderChange change);
 
 // The file at the archive path kept under the backup name.
 struct ArchiveBackup {

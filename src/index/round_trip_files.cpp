@@ -56,6 +56,11 @@ std::optional<std::string>& unpacked_content() {
   return content;
 }
 
+std::optional<FileStamp>& unpacked_look() {
+  static std::optional<FileStamp> look;
+  return look;
+}
+
 HeldTarget& held_target() {
   static HeldTarget held;
   return held;

@@ -48,6 +48,9 @@ MadeWorkingCopy& working_copy_made();
 
 // The working copy's bytes as they were made for the edit under way.
 std::optional<std::string>& unpacked_content();
+// The look at the working copy of the edit under way that the open of the
+// editor's stream made, when those bytes were read through that stream.
+std::optional<FileStamp>& unpacked_look();
 
 // The target of the edit under way as its open read it: a look at it just
 // before (size, time, which file) and its bytes, the whole file when it is

@@ -52,6 +52,7 @@ std::optional<DosFile> open_archived(const SuiteSettings& settings, std::string_
     refusal = OpenRefusal::NotIndexFile;
   }
   if (made != Making::Made) return std::nullopt;
+  unpacked_look() = edit.content && edit.stream ? edit.look : std::nullopt;
   unpacked_content() = edit.content ? std::move(edit.content) : read_whole_file(working_copy_path(settings));
   fault_point("unpacked");
   if (edit.stream) return std::move(edit.stream);
@@ -152,7 +153,7 @@ bool close_index_file(const SuiteSettings& settings, DosFile* stream, std::strin
   PackJob job;
   if (archived) {
     job = plan_pack(settings, real);
-    if (stream != nullptr) read_meant_through(job, *stream);
+    if (stream != nullptr) read_meant_through(job, *stream, change);
   }
   bool closed = true;
   if (stream != nullptr && !close_file(*stream)) {

@@ -220,7 +220,8 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   int status = run_archiver_command(unpack).status;
   // The open shows that the working copy is there; only where it fails is
   // there another look.
-  opened = open_file(work, for_edit != nullptr ? OpenMode::ReadWrite : OpenMode::Read);
+  FileStamp opened_look;
+  opened = open_file(work, for_edit != nullptr ? OpenMode::ReadWrite : OpenMode::Read, opened_look);
   const bool there = opened.has_value() || normal_file_exists(work);
   if (!there && !looks_like_lzh(first)) {
     // Neither an index file nor an LZH archive: the caller rejects it as no
@@ -292,6 +293,7 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
   working_copy_made() = {work, std::string(path)};
   if (for_edit != nullptr) {
     if (copy.bytes != nullptr) for_edit->content = std::move(content);
+    if (opened) for_edit->look = opened_look;
     for_edit->stream = std::move(opened);
     opened.reset();
   }

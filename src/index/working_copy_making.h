@@ -51,6 +51,7 @@ bool harmless_member_name(const SuiteSettings& settings, std::string_view name);
 struct MadeForEdit {
   std::optional<DosFile> stream;
   std::optional<std::string> content;
+  std::optional<FileStamp> look;  // the stream's open's look at the working copy
 };
 
 // Makes the working copy of the file at `path`, whose first bytes are
