@@ -926,11 +926,13 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     }
   }
   // What was read back, when it was read whole, is held for the caller
-  // that checks the new archive next (the round trip), by the look at the
+  // that checks the new archive next (the round trip, which holds bytes of
+  // its own already; a program of its own ends here), by the look at the
   // file that holds it: nothing writes it after this.
   std::optional<FileStamp> written_look;
   std::string read_back;
-  if (const std::string* all = all_bytes_of(*check)) {
+  const std::string* all = holds_file_bytes() ? all_bytes_of(*check) : nullptr;
+  if (all != nullptr) {
     written_look = look_at_open_file(check->file);
     if (written_look) read_back = *all;
   }
