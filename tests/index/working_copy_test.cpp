@@ -371,6 +371,24 @@ TEST_F(ArchivedIndex, SetAsideTakesTheFirstFreeNumber) {
   }
 }
 
+// What a stopped run left in the work directory is found also when it
+// appears after the directory was last looked at: a working copy whose name
+// is in another case, and a copy kept for a pack alone.
+TEST_F(ArchivedIndex, ALeftWorkingCopyInAnotherCaseOrALoneKeepCopyIsSetAside) {
+  const std::string lefts[] = {"qorvind.$$$", ".QORVIND.$$$.veldmor-keep"};
+  for (const std::string& left : lefts) {
+    SCOPED_TRACE(left);
+    std::filesystem::remove_all(work);
+    test::make_dir(work);
+    forget_directory_cache();
+    ASSERT_EQ(set_aside_working_copy(settings).outcome, SetAsideOutcome::NothingThere);
+    write_bytes(work + "/" + left, "left");
+    SetAsideResult r = set_aside_working_copy(settings);
+    EXPECT_EQ(r.outcome, SetAsideOutcome::SetAside);
+    EXPECT_EQ(read_bytes(aside(1)), "left");
+  }
+}
+
 TEST_F(ArchivedIndex, AllSetAsideNamesTakenSkipsTheFile) {
   write_bytes(target, original);
   write_bytes(w(), "edit of an earlier run");
