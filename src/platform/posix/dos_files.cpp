@@ -261,13 +261,14 @@ bool read_whole_file(std::string_view path, std::string& raw) {
   int fd = open_existing(*host, path, false);
   if (fd < 0) return false;
   // The first read goes into the room the buffer had (the size of the file
-  // it held last, or 4 KiB when it held none) and one byte more. A read that brings bytes and stops short of the room is
-  // the end of a regular file, which the file needs no look to tell (what
-  // something else, a FIFO, gave so far is all it gives). Only a read that
-  // fills the room, brings nothing or fails is followed by a look at the
-  // file (fstat): anything but a regular file is then refused as open_file
-  // refuses it, and a regular file that filled the room is read on, in a
-  // buffer of its size and one byte more, to its end.
+  // it held last, or 4 KiB when it held none) and one byte more. A read
+  // that brings bytes and stops short of the room is the end of a regular
+  // file, which needs no look to tell (what something else, a FIFO, gave so
+  // far is all it gives). Only a read that fills the room, brings nothing
+  // or fails is followed by a look at the file (fstat): anything but a
+  // regular file is then refused as open_file refuses it, and a regular
+  // file that filled the room is read on, in a buffer of its size and one
+  // byte more, to its end.
   constexpr std::size_t least_room = 4096;
   // Sized, not cleared: the read overwrites what it keeps.
   raw.resize((raw.empty() ? least_room : raw.size()) + 1);
