@@ -75,7 +75,7 @@ void read_meant_through(PackJob& job, DosFile& stream, HeaderChange change) {
     return;
   }
   std::optional<FileStamp> look = look_at_open_file(stream);
-  if (!look || look->size > held_target_limit) return;
+  if (!look || look->size > most_held_file_bytes) return;
   std::string bytes;
   if (!read_file_at(stream, 0, static_cast<std::size_t>(look->size), bytes) || bytes.size() != look->size) return;
   job.meant_writable = look->regular && (look->bits & owner_write_bit) != 0;
@@ -103,7 +103,7 @@ ArchiveBackup back_up_archive(const PackJob& job, std::string_view path) {
   // stored its archive leaves the backup, which the next run puts back.
   // The file's first bytes are those the open read, while it is the file
   // they were read from.
-  const std::string* held = held_bytes_of(path, backed.before);
+  const std::string* held = held_file_bytes(backed.before);
   std::string head = held != nullptr ? held->substr(0, index_header_size) : head_of(archive);
   backed.held = held != nullptr;
   bool plain = has_index_magic(head);
@@ -165,7 +165,7 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed) {
   // Our own archiver holds what it read back of the archive it wrote: while
   // the look just taken shows that file, those are its bytes.
   auto now_bytes = [&]() -> const std::optional<std::string>& {
-    if (!now_read && after.size <= held_target_limit) {
+    if (!now_read && after.size <= most_held_file_bytes) {
       const std::string* held = held_file_bytes(after);
       now = held != nullptr ? std::optional<std::string>(*held) : read_whole_file(archive);
     }
@@ -178,8 +178,9 @@ PackCheck run_and_check_pack(const PackJob& job, const ArchiveBackup& backed) {
   // are the backup's, or those the run holds of it while nothing but our
   // own archiver has run.
   auto holds_bytes_from_before = [&]() {
-    const std::string* held = backed.held ? held_bytes_of(job.target) : nullptr;
-    if (now_bytes() && held != nullptr) return *now == *held;
+    bool read_now = now_bytes().has_value();
+    const std::string* held = backed.held ? held_file_bytes(backed.backup_look) : nullptr;
+    if (read_now && held != nullptr) return *now == *held;
     if (now) {
       auto old = read_whole_file(backup);
       return old && *old == *now;

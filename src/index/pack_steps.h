@@ -66,7 +66,7 @@ struct ArchiveBackup {
   FileStamp backup_look;
   unsigned long outside_runs_then = 0;
   // The run holds the bytes of the archive's file as the look before the
-  // backup found it (held_bytes_of): while no program of its own has run,
+  // backup found it (held_file_bytes by backup_look): while they are held,
   // they are the backup's bytes.
   bool held = false;
 };

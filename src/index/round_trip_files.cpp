@@ -1,7 +1,6 @@
 #include "index/round_trip_files.h"
 
 #include "index/archive_check.h"
-#include "index/archiver_command.h"
 #include "index/index_header.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -61,23 +60,9 @@ std::optional<FileStamp>& unpacked_look() {
   return look;
 }
 
-HeldTarget& held_target() {
-  static HeldTarget held;
-  return held;
-}
-
-const std::string* held_bytes_of(std::string_view path) {
-  const HeldTarget& held = held_target();
-  if (!held.whole || held.path != path || held.outside_runs != outside_runs()) return nullptr;
-  return &held.bytes;
-}
-
-const std::string* held_bytes_of(std::string_view path, const FileStamp& now) {
-  const HeldTarget& held = held_target();
-  const FileStamp& then = held.stamp;
-  bool same = now.exists && then.exists && now.size == then.size && now.mtime_ns == then.mtime_ns &&
-              now.device == then.device && now.inode == then.inode && now.size == held.bytes.size();
-  return same ? held_bytes_of(path) : nullptr;
+std::optional<FileStamp>& target_look() {
+  static std::optional<FileStamp> look;
+  return look;
 }
 
 std::string dir_prefix_of(std::string_view path) { return std::string(directory_prefix(path)); }

@@ -4,7 +4,6 @@
 // steps that every phase of the round trip uses.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,31 +51,10 @@ std::optional<std::string>& unpacked_content();
 // editor's stream made, when those bytes were read through that stream.
 std::optional<FileStamp>& unpacked_look();
 
-// The target of the edit under way as its open read it: a look at it just
-// before (size, time, which file) and its bytes, the whole file when it is
-// small enough to hold, else its first bytes.
-struct HeldTarget {
-  std::string path;
-  FileStamp stamp;
-  std::string bytes;
-  bool whole = false;
-  unsigned long outside_runs = 0;  // outside_runs() when it was read
-};
-HeldTarget& held_target();
-
-// The most of a target that the open holds in memory: far more than an
-// archived index file takes.
-inline constexpr std::uint64_t held_target_limit = std::uint64_t{1} << 20;
-
-// The held bytes of the target at `path`, whole, while they are still its
-// bytes as far as the run can tell without reading it again: no program
-// of its own has run since they were read (our archiver inside only reads
-// it), and `now`, a look just taken, shows the same file, size and time.
-// Null otherwise.
-const std::string* held_bytes_of(std::string_view path, const FileStamp& now);
-// The same without a new look, for the step right after the open (the
-// check of the unpack).
-const std::string* held_bytes_of(std::string_view path);
+// The look at the target of the edit under way that its open made. When
+// the target is small enough, its bytes as that open read them are held by
+// this stamp (held_file_bytes), for the steps that would read it again.
+std::optional<FileStamp>& target_look();
 
 
 // A message of the program on standard error.

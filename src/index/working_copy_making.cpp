@@ -38,7 +38,7 @@ bool takes_new_files(std::string_view dir_prefix) {
 
 TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string_view path) {
   TargetForEdit result;
-  held_target() = {};
+  target_look().reset();
   // The pack puts a new file at the path: another name of the old file
   // would go on showing the content from before.
   auto other_names = [&](const FileStamp& look) {
@@ -75,7 +75,7 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
     close_file(*target);  // only read
     return result;
   }
-  const bool whole = target->size <= held_target_limit;
+  const bool whole = target->size <= most_held_file_bytes;
   std::string bytes;
   bool read_ok = whole ? read_rest_of_open_file(*target, bytes) : read_file(*target, index_header_size, bytes);
   close_file(*target);
@@ -84,10 +84,10 @@ TargetForEdit look_at_target_for_edit(const SuiteSettings& settings, std::string
     return result;
   }
   std::string first = bytes.substr(0, index_header_size);
-  // Held for our own archiver too, which reads the archive to unpack and
-  // to update it.
-  if (whole) hold_file_bytes(look, bytes);
-  held_target() = {std::string(path), look, std::move(bytes), whole, outside_runs()};
+  // Held for the checks of the round trip and for our own archiver, which
+  // reads the archive to unpack and to update it.
+  if (whole) hold_file_bytes(look, std::move(bytes));
+  target_look() = look;
   // The pack replaces the target through names beside it. Asked first, so
   // that a directory where nothing may be written (a read-only file system,
   // which refuses the target for writing too) is a file the run could not
@@ -160,9 +160,14 @@ Making make_working_copy(const SuiteSettings& settings, std::string_view path, c
     return Making::Made;
   }
   std::string archive = archive_file.empty() ? build_archive_path(path) : std::string(archive_file);
-  // The target's bytes as the look before read them, for an edit (a
-  // listing reads on its own).
-  const std::string* held = edit && archive_file.empty() ? held_bytes_of(path) : nullptr;
+  // The target's bytes as its open read them, for an edit (a listing reads
+  // on its own); a copy, as what the file layer holds may change as the
+  // unpack and the open of the working copy go on.
+  std::optional<std::string> held_copy;
+  if (edit && archive_file.empty() && target_look()) {
+    if (const std::string* bytes = held_file_bytes(*target_look())) held_copy = *bytes;
+  }
+  const std::string* held = held_copy ? &*held_copy : nullptr;
   // The unpack writes every member it finds into the work directory, over
   // whatever has its name there (an edit set aside, the lock file, with an
   // empty td other index files or the archive itself): it runs only on an
