@@ -229,7 +229,7 @@ std::optional<LzhArchiveFile> open_listed(const std::string& path, int& code) {
 // the file is never read. None when nothing is held of it; a damaged
 // archive is said as open_listed says it (`code` set).
 std::optional<LzhArchiveFile> held_archive(const std::string& path, const FileStamp& now, int& code) {
-  const std::string* bytes = veldmor::held_file_bytes(now);
+  const std::string* bytes = held_file_bytes(now);
   if (bytes == nullptr) return std::nullopt;
   LzhArchiveFile archive;
   archive.file.name = path;
@@ -732,8 +732,8 @@ bool newer_than_member(const LzhFileToStore& f, const LzhArchive& listed) {
 // A file to store of at most this many bytes is read whole before the pack,
 // up to this many in all: what it stored is then compared with the bytes it
 // read, not with the file read again.
-constexpr std::uint64_t held_file_bytes = 256 * 1024;
-constexpr std::uint64_t held_bytes_in_all = 1024 * 1024;
+constexpr std::uint64_t most_read_whole = 256 * 1024;
+constexpr std::uint64_t most_read_whole_in_all = 1024 * 1024;
 
 // A file whose owner-write bit is clear is read-only (is_read_only_file).
 constexpr std::uint32_t owner_write_bit = 0200;
@@ -771,8 +771,8 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
   // since they were read, are stored without opening it.
   if (!timed && holds_file_bytes()) {
     FileStamp now = stat_file(f.source_path);
-    const std::string* held = veldmor::held_file_bytes(now);
-    if (held != nullptr && now.size <= held_file_bytes && now.size <= room) {
+    const std::string* held = held_file_bytes(now);
+    if (held != nullptr && now.size <= most_read_whole && now.size <= room) {
       constexpr std::int64_t ns_per_second = 1000000000;
       std::int64_t seconds = now.mtime_ns / ns_per_second;
       if (now.mtime_ns % ns_per_second < 0) --seconds;
@@ -800,7 +800,7 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
     take_time(*mtime);
   }
   std::uint64_t size = file->size;
-  if (size <= held_file_bytes && size <= room) {
+  if (size <= most_read_whole && size <= room) {
     // One byte more than its size is asked for, to see that it ends there.
     if (!read_file(*file, static_cast<std::size_t>(size) + 1, f.data)) return fail(last_file_error());
     if (f.data.size() != size) return fail(f.source_path + ": changed while it was stored");
@@ -838,7 +838,7 @@ int add_command(const std::string& archive_given, const std::vector<std::string>
     return report(code, message);
   };
   std::vector<LzhFileToStore> files;
-  std::uint64_t room = held_bytes_in_all;
+  std::uint64_t room = most_read_whole_in_all;
   for (const std::string& path : paths) {
     LzhFileToStore f;
     f.name = bare_name_of(path);

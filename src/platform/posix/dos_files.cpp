@@ -148,7 +148,19 @@ std::optional<DosFile> open_checked(std::string_view path, OpenMode mode, struct
 
 namespace {
 
-FileStamp stamp_of(const struct stat& st);
+// What a look at a file gives, from what stat said of it.
+FileStamp stamp_of(const struct stat& st) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.regular = S_ISREG(st.st_mode);
+  stamp.bits = static_cast<std::uint32_t>(st.st_mode & 07777);
+  stamp.names = static_cast<std::uint64_t>(st.st_nlink);
+  return stamp;
+}
 
 }  // namespace
 
@@ -628,23 +640,6 @@ bool can_create_files_in(std::string_view dir_prefix) {
   }
   return true;
 }
-
-namespace {
-
-FileStamp stamp_of(const struct stat& st) {
-  FileStamp stamp;
-  stamp.exists = true;
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.regular = S_ISREG(st.st_mode);
-  stamp.bits = static_cast<std::uint32_t>(st.st_mode & 07777);
-  stamp.names = static_cast<std::uint64_t>(st.st_nlink);
-  return stamp;
-}
-
-}  // namespace
 
 FileStamp stat_file(std::string_view path) {
   auto host = host_path(path);
