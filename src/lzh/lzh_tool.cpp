@@ -751,6 +751,13 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
     LocalTime lt = local_time(mtime);
     f.dos_time = dos_date_time(lt.year, lt.month, lt.day, lt.hour, lt.minute, lt.second);
   };
+  // A look's time, in whole seconds since 1970 (rounded down).
+  auto take_time_of = [&](const FileStamp& look) {
+    constexpr std::int64_t ns_per_second = 1000000000;
+    std::int64_t seconds = look.mtime_ns / ns_per_second;
+    if (look.mtime_ns % ns_per_second < 0) --seconds;
+    take_time(seconds);
+  };
   bool timed = false;
   if (only_newer && old) {
     auto mtime = modification_time(f.source_path, &error);
@@ -773,17 +780,16 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
     FileStamp now = stat_file(f.source_path);
     const std::string* held = held_file_bytes(now);
     if (held != nullptr && now.size <= most_read_whole && now.size <= room) {
-      constexpr std::int64_t ns_per_second = 1000000000;
-      std::int64_t seconds = now.mtime_ns / ns_per_second;
-      if (now.mtime_ns % ns_per_second < 0) --seconds;
-      take_time(seconds);
+      take_time_of(now);
       f.data = *held;
       room -= now.size;
       f.source_path.clear();
       return true;
     }
   }
-  auto file = open_file(f.source_path, OpenMode::Read);
+  // The open's own look gives the file's time.
+  FileStamp look;
+  auto file = open_file(f.source_path, OpenMode::Read, look);
   if (!file) {
     code = report(lzh_exit_file, last_file_error());
     return false;
@@ -794,11 +800,7 @@ bool look_at_file_to_store(LzhFileToStore& f, const LzhArchive* old, bool only_n
     code = report(lzh_exit_file, why);
     return false;
   };
-  if (!timed) {
-    auto mtime = modification_time(*file, &error);
-    if (!mtime) return fail(error);
-    take_time(*mtime);
-  }
+  if (!timed) take_time_of(look);
   std::uint64_t size = file->size;
   if (size <= most_read_whole && size <= room) {
     // One byte more than its size is asked for, to see that it ends there.

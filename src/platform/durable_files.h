@@ -47,9 +47,6 @@ bool sync_directory_of(std::string_view path, std::string* error);
 // The modification time of a file in seconds since 1970 (UTC).
 std::optional<std::int64_t> modification_time(std::string_view path, std::string* error);
 
-// The same for a file that is open, through its handle.
-std::optional<std::int64_t> modification_time(DosFile& file, std::string* error);
-
 // Sets the modification time (nanoseconds since 1970, UTC) of a file open
 // for writing, through its handle: for a file written that nothing writes
 // after.

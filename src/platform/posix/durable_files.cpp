@@ -127,15 +127,6 @@ std::optional<std::int64_t> modification_time(std::string_view path, std::string
   return static_cast<std::int64_t>(st->st_mtim.tv_sec);
 }
 
-std::optional<std::int64_t> modification_time(DosFile& file, std::string* error) {
-  struct stat st {};
-  if (::fstat(static_cast<int>(file.handle), &st) != 0) {
-    fail_errno(error, file.name);
-    return std::nullopt;
-  }
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec);
-}
-
 bool set_modification_time(DosFile& file, std::int64_t mtime_ns, std::string* error) {
   constexpr std::int64_t ns_per_second = 1000000000;
   struct timespec times[2] = {};

@@ -106,17 +106,6 @@ std::optional<std::int64_t> modification_time(std::string_view path, std::string
   return (ticks - unix_epoch_ticks) / ticks_per_second;
 }
 
-std::optional<std::int64_t> modification_time(DosFile& file, std::string* error) {
-  FILETIME written{};
-  if (!::GetFileTime(reinterpret_cast<HANDLE>(file.handle), nullptr, nullptr, &written)) {
-    fail_last(error, file.name);
-    return std::nullopt;
-  }
-  std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) |
-                                                 written.dwLowDateTime);
-  return (ticks - unix_epoch_ticks) / ticks_per_second;
-}
-
 bool set_modification_time(DosFile& file, std::int64_t mtime_ns, std::string* error) {
   std::uint64_t ticks = static_cast<std::uint64_t>(mtime_ns / 100 + unix_epoch_ticks);
   FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
